@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs all tests:
+#  1. the normal build with every test;
+#  2. the core again under AddressSanitizer and UndefinedBehaviorSanitizer, so the loaders of
+#     untrusted files are checked for every out-of-bounds access and undefined operation.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+
+"$root/scripts/build.sh" "$root/build"
+(cd "$root/build" && ctest --output-on-failure --parallel "$(nproc)")
+
+"$root/scripts/build.sh" "$root/build-asan" -DKRO_BUILD_GUI=OFF -DKRO_BUILD_BENCH=OFF -DKRO_SANITIZE=ON
+(cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+   ctest --output-on-failure --parallel "$(nproc)")
+echo "All tests passed."
