@@ -1,0 +1,1 @@
+# Units of src/core/views

@@ -1,0 +1,1 @@
+# Units of src/gui/app (paths relative to src/gui)

@@ -1,0 +1,1 @@
+# Units of src/gui/chart (paths relative to src/gui)

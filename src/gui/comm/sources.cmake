@@ -1,0 +1,1 @@
+# Units of src/gui/comm (paths relative to src/gui)

@@ -1,0 +1,1 @@
+# Units of src/gui/devtree (paths relative to src/gui)

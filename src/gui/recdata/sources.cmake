@@ -1,0 +1,1 @@
+# Units of src/gui/recdata (paths relative to src/gui)

@@ -1,0 +1,1 @@
+# Units of src/gui/tools (paths relative to src/gui)

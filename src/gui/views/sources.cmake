@@ -1,0 +1,1 @@
+# Units of src/gui/views (paths relative to src/gui)

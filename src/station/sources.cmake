@@ -1,0 +1,1 @@
+# Units of the station executable (paths relative to src/station)
