@@ -8,7 +8,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
   libasio-dev libpugixml-dev gettext
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  socat xvfb xauth fonts-wqy-microhei
+  socat mbpoll xvfb xauth fonts-wqy-microhei
+  libreoffice-calc
 )
 
 missing=()

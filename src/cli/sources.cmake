@@ -1,1 +1,14 @@
 # Units of kro-cli
+list(APPEND KRO_CLI_SOURCES
+  main.cpp
+  cliArgs.cpp
+  cliCommands.cpp
+  cliFile.cpp
+  cliFormat.cpp
+  cliOutput.cpp
+  jsonWriter.cpp
+  cmdGen.cpp
+  cmdInfo.cpp
+  cmdDump.cpp)
+# Data tools: export, statistics and merge of history files
+list(APPEND KRO_CLI_SOURCES cliRange.cpp cmdExport.cpp cmdStats.cpp cmdMerge.cpp)

@@ -9,6 +9,7 @@
 #include "uDateTime.h"
 #include "uIniFile.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,9 +29,16 @@ TIniFile& AppIni();
 TAsyncLogFile& AppLogFile();
 bool AppStarted();
 
+// The log folder of a start: aDataPath followed by "Log/" and the UTC year and month ("Log/202101"),
+// and the log of that minute in it ("/kro190830.log": UTC day, hour, minute).
+std::string LogFolderName(const std::string& aDataPath, TDateTime aUtcNow);
+std::string LogFileName(const std::string& aLogFolder, TDateTime aUtcNow);
+
 // Runs the start-up steps: settings, log folder and log file of this run (named from UTC),
 // byte-order mark, log level, translation hook, documents list, stored language.
 // aNow is the UTC time of the start (tests pass their own). Throws when the log cannot be opened.
+// Run it after any library that sets the process locale from the environment (the GUI toolkit's
+// application object does): the language selection adjusts the messages locale, see uLanguage.h.
 void AppStartUp();
 void AppStartUp(TDateTime aUtcNow);
 // Frees the log, the settings file and the documents list.
@@ -41,7 +49,22 @@ void AppShutDown();
 void LogEvent(int aId, const std::string& aIdent, TLogKind aKind, const std::string& aMsg);
 using TLogReceiver =
     std::function<void(int aId, const std::string& aIdent, TLogKind aKind, const std::string& aMsg)>;
-void SetLogReceiver(TLogReceiver aReceiver); // an empty function clears it
+// An empty function clears it. When it returns, no thread is still inside the previous receiver
+// (unless the caller itself is), so the event view may be destroyed right after clearing it.
+void SetLogReceiver(TLogReceiver aReceiver);
+
+// The handler of exceptions that escape a user-interface event handler: logs "捕获到异常：" followed
+// by the exception's message, with id 39321, kind lkError and aSender (the sender's class name) as
+// ident. It never throws on its own account; the event loop goes on.
+constexpr int cExceptionLogId = 39321;
+void AppException(const std::string& aSender, const std::string& aMessage);
+void AppException(const std::string& aSender, const std::exception& aError);
+
+// Marks a text for the catalogues where it is kept untranslated (a table of captions) and passed
+// through TranslateText where it is shown.
+constexpr const char* N_(const char* aText) {
+    return aText;
+}
 
 // Language: TranslateText passes every user-visible text through the "KRO" catalogue.
 std::string TranslateText(const std::string& aText);

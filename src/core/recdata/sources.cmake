@@ -1,1 +1,15 @@
 # Units of src/core/recdata
+list(APPEND KRO_CORE_SOURCES
+  recdata/uGbkText.cpp
+  recdata/uRecTypes.cpp
+  recdata/uRecChan.cpp
+  recdata/uDataBlocks.cpp
+  recdata/uRecFile.cpp
+  recdata/uRecTestData.cpp)
+# Data tools on history files: merge, statistics, accumulation report, spreadsheet export, find
+list(APPEND KRO_CORE_SOURCES
+  recdata/uRecFileMerge.cpp
+  recdata/uRecStatistics.cpp
+  recdata/uRecAccum.cpp
+  recdata/uExcelExport.cpp
+  recdata/uRecFind.cpp)

@@ -1,2 +1,7 @@
 # Units of src/core/units
-list(APPEND KRO_CORE_SOURCES units/uDateTime.cpp)
+list(APPEND KRO_CORE_SOURCES
+  units/uDateTime.cpp
+  units/uUtf.cpp
+  units/uFileLock.cpp
+  units/uAsyncFile.cpp
+  units/uIniFile.cpp)

@@ -1,0 +1,28 @@
+// The commands of kro-cli. Each command lives in a file of its own (cmdGen.cpp, cmdInfo.cpp …)
+// that defines its TCliCommand; cliCommands.cpp lists them. Adding a command is one new file and
+// one entry in that list.
+#pragma once
+
+#include "cliArgs.h"
+
+#include <span>
+
+// Exit codes of kro-cli.
+enum TCliExit : int {
+    ceOK = 0,
+    ceFailed = 1, // a file could not be read or written; one line on stderr says why
+    ceUsage = 2,  // bad command line; the usage line is on stderr
+};
+
+struct TCliCommand {
+    const char* Name;
+    const char* Usage;   // the arguments after the command name
+    const char* Summary; // one line for the help text
+    std::span<const TOptionSpec> Options;
+    size_t Files; // positional arguments the command takes, exactly
+    TCliExit (*Run)(const TCliArgs& aArgs);
+};
+
+std::span<const TCliCommand* const> CliCommands();
+// The command of that name, or nullptr.
+const TCliCommand* FindCliCommand(const std::string& aName);

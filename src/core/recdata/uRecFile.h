@@ -1,0 +1,170 @@
+// TRecFile: one history file opened by the station. It keeps the file open for reading and writing,
+// holds the headers and channels in memory, decodes all samples into the row store it derives from,
+// and writes headers, rows and single cells back at their fixed offsets.
+//
+// Threads: during a recording WriteRow runs on the port's linker thread while the main thread reads
+// rows, cells, headers and RowCount. Two locks keep them apart:
+//  - FLock (the store's reader/writer lock) guards the blocks, the header copies and the channel
+//    objects. Writers hold it exclusively only while they change memory; readers hold it shared
+//    and never across a call into the caller (IterateData copies a block of rows under the lock,
+//    releases it, then calls the visitor).
+//  - FWriteLock serialises the writers among themselves (WriteRow, WriteCell, the header setters,
+//    the loaders), so file writes happen in the order of the memory changes without making readers
+//    wait for the disk.
+// ColCount and RowCount are atomic copies of ChanNum and RecCount, readable without a lock.
+// A TRecChan obtained from GetRecChan is not guarded: channel records are set before rows are
+// recorded, and the views read channels on the main thread only.
+#pragma once
+
+#include "uDataBlocks.h"
+#include "uRecChan.h"
+#include "uRecTypes.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// A failure of the file system (open, read, write, truncate), with the system's message.
+class ERecFileError : public std::runtime_error {
+public:
+    ERecFileError(const std::string& aMsg, int aErrNo = 0) : std::runtime_error(aMsg), FErrNo(aErrNo) {}
+    int ErrNo() const { return FErrNo; }
+
+private:
+    int FErrNo;
+};
+
+// A history file whose headers describe more than the file holds (channel records cut off).
+class ERecFormatError : public ERecFileError {
+public:
+    using ERecFileError::ERecFileError;
+};
+
+// The row visitor of IterateData: row number, number of values, time of the row, the values.
+using TDataCallback = std::function<void(int aRow, int aLen, TDateTime aX, const double* aYs)>;
+
+enum TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// The size of the sample file of NewTestData. The defaults give one day at one row per second
+// with four channels, version 0.
+struct TTestDataOptions {
+    int Rows = 86401;
+    int Channels = 4;
+    int Interval = 1;
+    uint16_t Version = 0;
+};
+
+class TRecFile : public TDataBlocks {
+public:
+    // Opens aFileName for reading and writing, creating it empty when missing. While it is open no
+    // other record file (in this or another process) can open it; plain readers still can.
+    // Raises ERecFileError when the file cannot be opened or is held by another record file.
+    explicit TRecFile(const std::string& aFileName);
+    ~TRecFile() override;
+
+    int GetColCount() const override { return FColCount.load(std::memory_order_acquire); }
+    int GetRowCount() const override { return FRowCount.load(std::memory_order_acquire); }
+
+    // The file.
+    const std::string& FileName() const { return FFileName; }
+    uint64_t FileSize() const;
+    bool ClearFile(); // truncates to 0 bytes
+    int64_t Seek(int64_t aOffset, TSeekOrigin aOrigin);
+    // Positional reads and writes; both leave the file position after the bytes moved. ReadX
+    // returns fewer bytes at the end of the file; both raise ERecFileError on a system failure,
+    // WriteX also when the disk takes fewer bytes than given.
+    int64_t ReadX(void* aBuffer, int64_t aCount, int64_t aOffset);
+    int64_t WriteX(const void* aBuffer, int64_t aCount, int64_t aOffset);
+
+    // Loading. A file shorter than cMinRecFileSize loads as empty. Channel records that do not fit
+    // in the file raise ERecFormatError; a data area shorter than RecCount rows loads the whole
+    // rows present, RecCount in memory becomes their number (the file is left alone) and a warning
+    // is logged.
+    void LoadFileInfo(bool aLoadData);
+    void LoadData(); // nothing when the store already holds blocks
+
+    // Header copies (taken under the lock) and their writers; each writer writes at once.
+    TUnitInfo UnitInfo() const;
+    TRecInfo RecInfo() const;
+    TSumData SumData() const;
+    uint16_t Version() const { return FVersion.load(std::memory_order_acquire); }
+    int RecInterval() const; // RecInterval, 0 read as 1
+    // Replaces the channel objects (and empties the store) when ChanNum changes.
+    void SetUnitInfo(const TUnitInfo& aValue);
+    void SetRecInfo(const TRecInfo& aValue);
+    void SetSumData(const TSumData& aValue);
+    void SetChanInfo(int aIndex, const TChanInfo& aValue); // other indexes do nothing
+    // Prepares the file for a new recording or download: empty file, no channels, RecInterval 1,
+    // start and end time now.
+    void WriteRealData();
+
+    // Rows and cells.
+    // Appends or overwrites row aRow: stores aData unchanged, keeps each value of aData inside its
+    // channel's scale (the caller sees the adjusted values), writes the codes, and keeps StartTime,
+    // RecCount and EndTime up to date. Missing values of a short row are written as code 0.
+    void WriteRow(int aRow, TDataRow& aData);
+    // Replaces one sample in the file and in the store, kept inside the scale like WriteRow.
+    // The row must be in the store and aCol a channel.
+    void WriteCell(int aRow, int aCol, double aValue);
+    std::string GetCellz(int aRow, int aCol) const; // "" for aCol >= ColCount, cBreakText, or the value
+    bool IsAlarm(int aRow, int aCol) const;
+    bool IsBreak(int aCol, double aValue) const;
+    double RawToEU(int aIdx, uint16_t aValue) const;
+    int16_t EUToRaw(int aIdx, double aValue) const;
+    double EUToPCT(int aIdx, double aValue) const;
+
+    // Time. The start and end time raise EConvertError when their marks are no valid date.
+    TDateTime GetStartTime() const;
+    TDateTime GetEndTime() const;
+    TDateTime RowToTime(int aRow) const;
+    int TimeToRow(TDateTime aTime) const;
+    std::string RecordRange() const; // "yy-mm-dd hh:nn:ss ==> yy-mm-dd hh:nn:ss"
+    // The vertical range of the curves from the ViewSet settings (0 ... 100 without channels).
+    void CalcChansRange(double& aMin, double& aMax) const;
+    // Calls aFunc for rows aLoRow, aLoRow + aInterval, ... up to aHiRow (clipped to the stored rows).
+    // Without aToEU, channels on the main axis pass percent of their scale. Exceptions of aFunc are
+    // ignored.
+    void IterateData(const TDataCallback& aFunc, int aLoRow, int aHiRow, int aInterval, bool aToEU) const;
+
+    // Channels.
+    TRecChan* GetRecChan(int aIndex) const; // nullptr outside 0 ... ChanCount - 1
+    int ChanCount() const;
+    std::string GetDeviceName() const;
+
+    // Overwrites the file with a complete sample recording ending now (developer tool, kro-cli gen).
+    void NewTestData();
+    void NewTestData(const TTestDataOptions& aOptions);
+
+private:
+    // Raise ERecFormatError when fewer bytes than asked for are there.
+    void ReadAll(void* aBuffer, int64_t aCount, int64_t aOffset, const char* aWhat);
+    void WriteAll(const void* aBuffer, int64_t aCount, int64_t aOffset);
+    // With FWriteLock held.
+    void DoSetUnitInfo(const TUnitInfo& aValue);
+    void DoSetRecInfo(const TRecInfo& aValue);
+    void DecodeRows(int64_t aDataOffset, int aRows);
+    double KeepInScale(int aIdx, double aValue) const; // the adjustment of WriteRow
+    // With FLock held exclusively: a header copy with its atomic mirrors.
+    void LockedSetUnitInfo(const TUnitInfo& aValue);
+    void LockedSetRecInfo(const TRecInfo& aValue);
+    // With FLock held: channel aIdx, asserted to exist.
+    const TRecChan& LockedChan(int aIdx) const;
+
+    int FFile = -1;
+    std::string FFileName;
+    TUnitInfo FUnitInfo{};
+    TRecInfo FRecInfo{};
+    std::vector<std::unique_ptr<TRecChan>> FChanInfos;
+    TSumData FSumData{};
+
+    std::mutex FWriteLock;
+    std::atomic<int64_t> FPos{0};
+    std::atomic<int> FColCount{0};
+    std::atomic<int> FRowCount{0};
+    std::atomic<uint16_t> FVersion{0};
+};

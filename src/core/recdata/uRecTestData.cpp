@@ -1,0 +1,125 @@
+// The sample recording of TRecFile::NewTestData: a developer tool behind kro-cli gen.
+#include "uRecFile.h"
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+
+namespace {
+
+TChanInfo TestChannel(int aIndex, uint32_t aColor) {
+    TChanInfo c{};
+    StrToFixed("通道" + std::to_string(aIndex + 1), c.ChanName);
+    StrToFixed("mV", c.UnitName);
+    c.Point = 1;
+    const int32_t base = 1000 * aIndex;
+    c.Low = base;
+    c.Range = base + 800;
+    c.AlmLL = base + 10;
+    c.AlmL = base + 30;
+    c.AlmH = base + 770;
+    c.AlmHH = base + 790;
+    c.AlmDBandLL = c.AlmDBandL = c.AlmDBandH = c.AlmDBandHH = 10;
+    c.Low_point = c.Range_point = c.AlmLL_point = c.AlmL_point = c.AlmH_point = c.AlmHH_point = 1;
+    c.AlmDBandLL_point = c.AlmDBandL_point = c.AlmDBandH_point = c.AlmDBandHH_point = 1;
+    c.SumFun = 1;
+    c.LineX = 2;
+    c.LineColor = aColor;
+    c.Display = 1;
+    c.Axis = 0;
+    return c;
+}
+
+} // namespace
+
+void TRecFile::NewTestData() {
+    NewTestData(TTestDataOptions{});
+}
+
+void TRecFile::NewTestData(const TTestDataOptions& aOptions) {
+    if (aOptions.Rows < 0 || aOptions.Channels < 1 || aOptions.Channels > 65535 || aOptions.Interval < 1 ||
+        aOptions.Interval > 65535)
+        throw std::invalid_argument("test data needs rows >= 0, 1 ... 65535 channels and an interval of "
+                                    "1 ... 65535 s");
+    std::lock_guard w(FWriteLock);
+    if (!ClearFile()) {
+        const int e = errno;
+        throw ERecFileError("Cannot empty \"" + FFileName + "\": " + std::strerror(e), e);
+    }
+    const int n = aOptions.Channels;
+    const TDateTime now = TDateTime::Now();
+
+    TUnitInfo ui{};
+    StrToFixed("测试设备", ui.ProductName);
+    StrToFixed("Vantel-S10", ui.UnitName);
+    ui.UnitType = 7;
+    ui.ChanNum = static_cast<uint16_t>(n);
+    ui.RecInterval = static_cast<uint16_t>(aOptions.Interval);
+    ui.Version = aOptions.Version;
+
+    // The recording ends now; one day of one-second rows by default (86401 rows: both ends count).
+    TRecInfo ri{};
+    ri.EndTime = DateTimeToMark(now);
+    const int64_t spanSecs = int64_t(std::max(aOptions.Rows - 1, 0)) * aOptions.Interval;
+    ri.StartTime = DateTimeToMark(now.AddSeconds(-spanSecs));
+    ri.RecCount = static_cast<uint32_t>(aOptions.Rows);
+
+    std::mt19937 rng{std::random_device{}()};
+    std::uniform_int_distribution<uint32_t> part(0, 254);
+    std::vector<TChanInfo> chans;
+    for (int i = 0; i < n; ++i) {
+        const uint32_t color = part(rng) | part(rng) << 8 | part(rng) << 16;
+        chans.push_back(TestChannel(i, color));
+    }
+
+    TSumData sum{};
+    sum.SumTime = DateTimeToMark(now);
+    sum.SumNum = static_cast<uint16_t>(std::min(n, cMaxAccums));
+    for (int i = 0; i < sum.SumNum; ++i) {
+        sum.Accums[i].Flow = 10000.0f * float(i + 1);
+        sum.Accums[i].Therm = 15000.0f * float(i + 1);
+    }
+
+    // The headers in one write, then the memory copies.
+    std::vector<char> head(static_cast<size_t>(DataOffset(n)), 0);
+    std::memcpy(head.data() + cUnitInfoOffset, &ui, sizeof ui);
+    std::memcpy(head.data() + cRecInfoOffset, &ri, sizeof ri);
+    std::memcpy(head.data() + ChanInfoOffset(0), chans.data(), sizeof(TChanInfo) * chans.size());
+    std::memcpy(head.data() + SumDataOffset(n), &sum, sizeof sum);
+    WriteAll(head.data(), int64_t(head.size()), 0);
+    {
+        std::unique_lock lock(FLock);
+        FChanInfos.clear();
+        FList.clear();
+        LockedSetUnitInfo(ui);
+        for (int i = 0; i < n; ++i)
+            FChanInfos[static_cast<size_t>(i)]->SetInfo(chans[static_cast<size_t>(i)]);
+        TRecInfo empty = ri;
+        empty.RecCount = 0; // rows become visible once they are in the store
+        LockedSetRecInfo(empty);
+        FSumData = sum;
+    }
+
+    // Rows, one block at a time: the store gets the values, the file their codes.
+    std::vector<uint16_t> codes(static_cast<size_t>(n) * cBlockRows);
+    for (int r0 = 0; r0 < aOptions.Rows; r0 += cBlockRows) {
+        const int count = std::min(cBlockRows, aOptions.Rows - r0);
+        auto block = std::make_unique<TDataBlock>(n);
+        for (int r = 0; r < count; ++r) {
+            const double wave = std::sin((r0 + r) * 0.01) * 35;
+            double* values = block->Slot(r);
+            uint16_t* rowCodes = codes.data() + static_cast<size_t>(r) * static_cast<size_t>(n);
+            for (int j = 0; j < n; ++j) {
+                values[j] = wave + 100.0 * j + 40;
+                const double kept = KeepInScale(j, values[j]);
+                rowCodes[j] = static_cast<uint16_t>(FChanInfos[static_cast<size_t>(j)]->EUToRaw(kept));
+            }
+        }
+        WriteAll(codes.data(), 2 * int64_t(n) * count, RowOffset(n, r0));
+        std::unique_lock lock(FLock);
+        FList.push_back(std::move(block));
+    }
+    std::unique_lock lock(FLock);
+    LockedSetRecInfo(ri);
+}

@@ -1,0 +1,40 @@
+// Runs the built kro-cli as a child process with its own application folder (KRO_HOME) and
+// collects its exit code, standard output and standard error.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct TCliResult {
+    int ExitCode = -1; // the exit status, or -1 when the process did not exit normally
+    std::string Out;
+    std::string Err;
+    std::vector<std::string> OutLines() const;
+    std::vector<std::string> ErrLines() const;
+};
+
+// A fresh temporary folder below $KRO_TEST_TMP (or the system's temp folder), removed with the
+// object.
+class TTempDir {
+public:
+    explicit TTempDir(const std::string& aTag);
+    ~TTempDir();
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+    const std::filesystem::path& Path() const { return FPath; }
+    std::string File(const std::string& aName) const { return (FPath / aName).string(); }
+
+private:
+    std::filesystem::path FPath;
+};
+
+// Runs KRO_CLI_EXE with aArgs in the folder aHome, which is also its KRO_HOME.
+TCliResult RunCli(const std::filesystem::path& aHome, const std::vector<std::string>& aArgs);
+
+// Splits at '\n'; a final line without one counts too.
+std::vector<std::string> SplitLines(const std::string& aText);
+std::vector<std::string> SplitFields(const std::string& aLine, char aSep = '\t');
+
+void WriteBytes(const std::string& aFileName, const std::string& aBytes);
+std::string ReadBytes(const std::string& aFileName);

@@ -1,0 +1,66 @@
+// A recording thread appends rows while the main thread reads them: neither side may see a row or
+// a header half-updated.
+#include "RecTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+double Value(int aRow, int aCol) {
+    return (aRow % 1000) / 10.0 + aCol;
+}
+} // namespace
+
+TEST(RecFileThreads, ReadersSeeWholeRowsWhileARecordingAppends) {
+    TTempFolder tmp;
+    tmp.UseAsAppFolder();
+    TRecFile f(tmp / "rec.NHD");
+    const int cols = 4, rows = 3000;
+    f.WriteRealData();
+    TUnitInfo ui = f.UnitInfo();
+    ui.ChanNum = cols;
+    f.SetUnitInfo(ui);
+    for (int c = 0; c < cols; ++c)
+        f.SetChanInfo(c, ChanInfo(0, 2000));
+
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int r = 0; r < rows; ++r) {
+            TDataRow row(cols);
+            for (int c = 0; c < cols; ++c)
+                row[static_cast<size_t>(c)] = Value(r, c);
+            f.WriteRow(r, row);
+        }
+        done = true;
+    });
+
+    int bad = 0, reads = 0;
+    TDataRow row;
+    while (!done || reads == 0) {
+        const int n = f.RowCount();
+        const TRecInfo ri = f.RecInfo();
+        bad += int64_t(ri.RecCount) < n; // the header copy is never behind the count read first
+        if (n == 0)
+            continue;
+        ++reads;
+        const int r = n - 1;
+        f.GetRow(r, row);
+        for (int c = 0; c < cols; ++c)
+            bad += row[static_cast<size_t>(c)] != Value(r, c);
+        bad += f.GetCellz(r, 1) != FormatDecimals(1, Value(r, 1));
+        int visited = 0;
+        f.IterateData(
+            [&](int aRow, int aLen, TDateTime, const double* aYs) {
+                ++visited;
+                bad += aLen != cols || aYs[3] != Value(aRow, 3);
+            },
+            std::max(0, r - 50), r, 1, true);
+        bad += visited != std::min(51, n);
+    }
+    writer.join();
+    EXPECT_EQ(bad, 0);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(f.RowCount(), rows);
+}
