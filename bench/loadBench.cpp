@@ -269,6 +269,10 @@ int main(int argc, char** argv) {
     PrintLine("baseline, array not preallocated", reporter.Median("BM_BaselineFreshArray"), base);
     PrintLine("load (TRecFile + LoadFileInfo(true))", reporter.Median("BM_Load"), base);
     PrintLine("walk (IterateData)", reporter.Median("BM_Walk"), base);
+    // A loader cannot reuse memory that is already faulted in: the store it fills is new. Against a
+    // baseline that also writes into new memory, the ratio shows what the decoding itself adds.
+    PrintLine("load against the fresh-array baseline", reporter.Median("BM_Load"),
+              reporter.Median("BM_BaselineFreshArray"));
     std::printf("  store: %.2f bytes per sample (resident set growth of the first load); "
                 "%.2f nominal (blocks x block size)\n",
                 mem.MeasuredPerSample, mem.NominalPerSample);

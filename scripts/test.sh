@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything and runs all tests:
 #  1. the normal build with every test;
 #  2. the core again under AddressSanitizer and UndefinedBehaviorSanitizer, so the loaders of
-#     untrusted files are checked for every out-of-bounds access and undefined operation.
+#     untrusted files are checked for every out-of-bounds access and undefined operation;
+#  3. the acquisition tests under ThreadSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -13,4 +14,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" "$root/build-asan" -DKRO_BUILD_GUI=OFF -DKRO_BUILD_BENCH=OFF -DKRO_SANITIZE=ON
 (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure --parallel "$(nproc)")
+
+# 3. the acquisition (link layer against the recorder simulator) under ThreadSanitizer.
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DKRO_BUILD_GUI=OFF -DKRO_BUILD_BENCH=OFF -DKRO_TSAN=ON
+cmake --build "$root/build-tsan" --parallel "$(nproc)" \
+  --target kro-sim test_kroprotocol test_mblinker test_krosim test_linkleaks
+(cd "$root/build-tsan" && ctest --output-on-failure --parallel "$(nproc)" -R '^(Link|KroProtocol)')
 echo "All tests passed."

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -24,7 +25,9 @@ void CheckExisting(const std::string& aFileName) {
 }
 
 // The counts of the headers against the size of the file, before anything is decoded. aRec is
-// the record header as it stands in the file: the loader trims its copy to the rows present.
+// the record header as it stands in the file: the loader trims its copy to the rows present. A
+// recording cut off by a crash or a full disk still holds good rows: they are shown, and the
+// user is told on stderr that rows are missing, so a report never passes the file off as whole.
 void CheckComplete(const TRecFile& aFile, const TRecInfo& aRec) {
     const uint64_t size = aFile.FileSize();
     const TUnitInfo unit = aFile.UnitInfo();
@@ -35,8 +38,8 @@ void CheckComplete(const TRecFile& aFile, const TRecInfo& aRec) {
         const uint64_t rowBytes = 2ull * unit.ChanNum;
         const uint64_t dataStart = static_cast<uint64_t>(DataOffset(unit.ChanNum));
         const uint64_t present = size > dataStart ? (size - dataStart) / rowBytes : 0;
-        throw ECliFileError(aFile.FileName(), "truncated history file: " + std::to_string(present) + " of " +
-                                                  std::to_string(aRec.RecCount) + " rows present");
+        std::cerr << "kro-cli: " << aFile.FileName() << ": warning: truncated history file: " << present
+                  << " of " << aRec.RecCount << " rows present" << std::endl;
     }
 }
 

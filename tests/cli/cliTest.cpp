@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -385,8 +386,6 @@ TEST_F(CliTest, UnreadableFilesExitWithOneLineNamingTheFile) {
         const char* Reason; // expected reason, or nullptr for any
     } cases[] = {
         {"missing.NHD", nullptr, 0, "No such file or directory"},
-        {"truncated.NHD", good.data(), good.size() - 1, "truncated history file: 2 of 3 rows present"},
-        {"headers-only.NHD", good.data(), 768 + 2 * 160, "truncated history file: 0 of 3 rows present"},
         {"channels-cut.NHD", manyChannels.data(), manyChannels.size(), nullptr},
         {"garbage.NHD", garbage.data(), garbage.size(), nullptr},
         {"folder", "", 0, "Is a directory"},
@@ -415,6 +414,36 @@ TEST_F(CliTest, UnreadableFilesExitWithOneLineNamingTheFile) {
         } else if (std::string(c.Name) != "folder") {
             EXPECT_EQ(fs::file_size(file), c.Size) << "a damaged file is left alone";
         }
+    }
+}
+
+// A recording cut off short keeps its whole rows: they are shown, and one warning line says how
+// many rows the header promised.
+TEST_F(CliTest, TruncatedFilesShowTheRowsPresentWithAWarning) {
+    const std::string good = HandMadeFile();
+    const struct {
+        const char* Name;
+        size_t Size;
+        size_t Rows;
+    } cases[] = {
+        {"truncated.NHD", good.size() - 1, 2},
+        {"headers-only.NHD", 768 + 2 * 160, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = FHome.File(c.Name);
+        WriteBytes(file, good.substr(0, c.Size));
+        const std::string warning = "kro-cli: " + file +
+                                    ": warning: truncated history file: " + std::to_string(c.Rows) +
+                                    " of 3 rows present";
+        const TCliResult dump = Run({"dump", file});
+        EXPECT_EQ(dump.ExitCode, 0);
+        EXPECT_EQ(dump.ErrLines(), std::vector<std::string>{warning});
+        EXPECT_EQ(static_cast<size_t>(std::count(dump.Out.begin(), dump.Out.end(), '\n')), c.Rows);
+        const TCliResult info = Run({"info", "--json", file});
+        EXPECT_EQ(info.ExitCode, 0);
+        EXPECT_EQ(info.ErrLines(), std::vector<std::string>{warning});
+        EXPECT_EQ(fs::file_size(file), c.Size) << "the file is left alone";
     }
 }
 

@@ -1,1 +1,7 @@
 # Units of src/core/comm
+list(APPEND KRO_CORE_SOURCES
+  comm/uMsgQueue.cpp
+  comm/uMainThread.cpp
+  comm/uKroProtocol.cpp
+  comm/uModbusDevice.cpp
+  comm/uMbLinker.cpp)

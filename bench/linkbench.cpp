@@ -1,0 +1,234 @@
+// kro-bench-link: the link layer against kro-sim on loopback, side by side with mbpoll.
+//
+//  - LinkRoundTrip/tcp, /serial: one request and its reply through a link, from the moment the
+//    device posts the command to the linker thread to the delivery of the reply (median and 90th
+//    percentile in ms as counters);
+//  - Mbpoll/tcp, /rtu: the same read of input registers done by one mbpoll run (process start and
+//    connection included, as a user or script would pay it);
+//  - IdleLink/tcp: the CPU time of this process while one link is open and idle, in percent of one
+//    core.
+// kro-sim is taken from the folder of this executable; mbpoll and socat from the PATH.
+#include "uAppUtils.h"
+#include "uMainThread.h"
+#include "uMbLinker.h"
+#include "uModbusDevice.h"
+
+#include "../tests/core/comm/SimProcess.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string gWorkDir;
+
+// A device that sends one request each time the benchmark asks for one.
+class TBenchDevice : public TModbusDevice {
+public:
+    explicit TBenchDevice(TRecNode* aParent) : TModbusDevice(aParent) {}
+
+    // Sends one request and waits for its reply; the link time in seconds, or -1 after a time-out.
+    double RoundTrip() {
+        std::unique_lock<std::mutex> lock(FLock);
+        FAnswered = false;
+        FWanted = true;
+        FDone.wait(lock, [this] { return FAnswered; });
+        return FSeconds;
+    }
+
+    void CheckThreadMessage() override {
+        if (!FWanted.exchange(false))
+            return;
+        FPosted = Clock::now();
+        PostCmd(11);
+    }
+    void ExecCmd(int aStep) override {
+        if (aStep == 11) {
+            Link()->SetRcvDev(this);
+            Link()->Send(static_cast<uint8_t>(Addr()), FPdu.data(), "EnqD", static_cast<int>(FPdu.size()));
+        } else if (aStep == cCmdTimeout) {
+            Finish(-1);
+        }
+    }
+    void DoRcvPDU(TRecNode*, TBytes&) override {
+        Finish(std::chrono::duration<double>(Clock::now() - FPosted).count());
+    }
+
+private:
+    void Finish(double aSeconds) {
+        std::lock_guard<std::mutex> lock(FLock);
+        FSeconds = aSeconds;
+        FAnswered = true;
+        FDone.notify_all();
+    }
+
+    const TBytes FPdu = BuildChanDataRequest(1, 8);
+    std::mutex FLock;
+    std::condition_variable FDone;
+    bool FAnswered = false;
+    double FSeconds = 0;
+    std::atomic<bool> FWanted{false};
+    Clock::time_point FPosted; // linker thread only
+};
+
+struct TBenchLink {
+    TRecTree Tree;
+    TModbusLinker* Port = nullptr;
+    TBenchDevice* Dev = nullptr;
+
+    TBenchLink(bool aTcp, uint16_t aPort, const std::string& aDevice) {
+        Tree.SetPortCls("TModbusLinker");
+        Tree.SetDeviceCls("TBenchDevice");
+        Port = static_cast<TModbusLinker*>(Tree.AddPort(Tree.CreatePort()));
+        Dev = static_cast<TBenchDevice*>(Tree.AddDevice(Port, Tree.CreateDevice(Port)));
+        Port->SetUseTcp(aTcp);
+        Port->SetDevHost("127.0.0.1");
+        Port->SetDevPort(aPort);
+        Port->SetComName(aDevice);
+        Port->SetActive(true);
+    }
+};
+
+void SetPercentiles(benchmark::State& aState, std::vector<double> aTimes) {
+    if (aTimes.empty())
+        return;
+    std::sort(aTimes.begin(), aTimes.end());
+    aState.counters["median_ms"] = aTimes[aTimes.size() / 2] * 1000;
+    aState.counters["p90_ms"] = aTimes[aTimes.size() * 9 / 10] * 1000;
+}
+
+// kro-sim on loopback TCP, or on one end of a pseudo-terminal pair.
+struct TBenchSim {
+    std::unique_ptr<TPtyPair> Pty;
+    std::unique_ptr<TSimProcess> Sim;
+    explicit TBenchSim(bool aTcp) {
+        if (!aTcp)
+            Pty = std::make_unique<TPtyPair>(gWorkDir);
+        std::vector<std::string> args{"--no-history"};
+        if (!aTcp)
+            args.insert(args.end(), {"--serial", Pty->Sim(), "--baud", "115200"});
+        Sim = std::make_unique<TSimProcess>(args, aTcp);
+    }
+    bool Started() const { return Sim->Started() && (!Pty || Pty->Started()); }
+};
+
+void LinkRoundTrip(benchmark::State& aState, bool aTcp) {
+    TBenchSim sim(aTcp);
+    if (!sim.Started()) {
+        aState.SkipWithError("kro-sim did not start");
+        return;
+    }
+    {
+        TBenchLink link(aTcp, sim.Sim->Port(), aTcp ? "" : sim.Pty->Link());
+        link.Port->SetBaudrate(115200);
+        link.Dev->RoundTrip(); // connect
+        std::vector<double> times;
+        for (auto _ : aState) {
+            double t = link.Dev->RoundTrip();
+            if (t < 0) {
+                aState.SkipWithError("time-out");
+                break;
+            }
+            times.push_back(t);
+        }
+        SetPercentiles(aState, times);
+    }
+}
+
+void Mbpoll(benchmark::State& aState, bool aTcp) {
+    TBenchSim sim(aTcp);
+    if (!sim.Started()) {
+        aState.SkipWithError("kro-sim did not start");
+        return;
+    }
+    std::vector<std::string> argv{"mbpoll", "-a", "1", "-t", "3",  "-0", "-r",
+                                  "256",    "-c", "8", "-1", "-o", "5"};
+    if (aTcp)
+        argv.insert(argv.end(), {"-m", "tcp", "-p", std::to_string(sim.Sim->Port()), "127.0.0.1"});
+    else
+        argv.insert(argv.end(), {"-m", "rtu", "-b", "115200", "-P", "none", sim.Pty->Link()});
+    std::vector<double> times;
+    for (auto _ : aState) {
+        auto t0 = Clock::now();
+        pid_t pid = SpawnProcess(argv, -1, true);
+        if (pid < 0 || WaitProcess(pid) != 0) {
+            aState.SkipWithError("mbpoll failed (is it installed?)");
+            break;
+        }
+        times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    SetPercentiles(aState, times);
+}
+
+double CpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void IdleLink(benchmark::State& aState) {
+    TBenchSim sim(true);
+    {
+        TBenchLink link(true, sim.Sim->Port(), "");
+        link.Dev->RoundTrip();
+        double cpu = 0, wall = 0;
+        for (auto _ : aState) {
+            double c0 = CpuSeconds();
+            auto t0 = Clock::now();
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            cpu += CpuSeconds() - c0;
+            wall += std::chrono::duration<double>(Clock::now() - t0).count();
+        }
+        aState.counters["cpu_percent"] = wall > 0 ? 100 * cpu / wall : 0;
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(LinkRoundTrip, tcp, true)->Unit(benchmark::kMillisecond)->Iterations(500)->UseRealTime();
+BENCHMARK_CAPTURE(LinkRoundTrip, serial, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(500)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Mbpoll, tcp, true)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+BENCHMARK_CAPTURE(Mbpoll, rtu, false)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+BENCHMARK(IdleLink)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+int main(int argc, char** argv) {
+    gWorkDir =
+        (std::filesystem::temp_directory_path() / ("kro-bench-link-" + std::to_string(::getpid()))).string() +
+        "/";
+    std::filesystem::create_directories(gWorkDir);
+    ::setenv("KRO_HOME", gWorkDir.c_str(), 1);
+    AppStartUp();
+    TMainQueue mainQueue;
+    SetMainThreadPoster(&mainQueue);
+    RegisterLinkClasses();
+    RegisterDeviceClass<TBenchDevice>("TBenchDevice");
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    mainQueue.ProcessMessages();
+    SetMainThreadPoster(nullptr);
+    AppShutDown();
+    std::error_code ec;
+    std::filesystem::remove_all(gWorkDir, ec);
+    return 0;
+}
