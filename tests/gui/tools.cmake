@@ -1,1 +1,3 @@
 # GUI tests of src/gui/tools
+kro_gui_test(test_rangeset tools/test_rangeset.cpp)
+kro_gui_test(test_filterset tools/test_filterset.cpp)

@@ -1,1 +1,12 @@
 # Units of src/gui/views (paths relative to src/gui)
+list(APPEND KRO_GUI_SOURCES
+  views/frmChildView.cpp
+  views/frmDocForm.cpp
+  views/uPickers.cpp
+  views/uViewFactory.cpp
+  views/frmGridView.cpp
+  views/uGridReport.cpp
+  views/frmChanSet.cpp)
+
+# The grid view's report template lies beside the executables.
+configure_file(${PROJECT_SOURCE_DIR}/resources/RptTemplate.krt ${KRO_APP_DIR}/RptTemplate.krt COPYONLY)

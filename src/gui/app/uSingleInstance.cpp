@@ -1,0 +1,93 @@
+#include "uSingleInstance.h"
+
+#include "uGuiText.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QThread>
+#include <QWidget>
+
+namespace {
+
+const QByteArray cRaiseCommand = "raise ";
+
+} // namespace
+
+TSingleInstance::TSingleInstance(const QString& aMutexName, QObject* aParent)
+    : QObject(aParent), FMutexName(aMutexName) {}
+
+TSingleInstance::~TSingleInstance() = default;
+
+QString TSingleInstance::RuntimeDir() {
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    return dir;
+}
+
+bool TSingleInstance::CheckSingleInstance(const QString& aMainClass) {
+    const QString base = RuntimeDir() + "/kro-" + FMutexName;
+    FLock = std::make_unique<QLockFile>(base + ".lock");
+    // Only a lock whose process is gone is stale; a running station keeps its lock however old.
+    FLock->setStaleLockTime(0);
+    if (FLock->tryLock(0)) {
+        const QString socketName = base + ".sock";
+        QLocalServer::removeServer(socketName);
+        FServer = new QLocalServer(this);
+        FServer->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(FServer, &QLocalServer::newConnection, this, &TSingleInstance::OnNewConnection);
+        if (!FServer->listen(socketName))
+            LogEvent(0x0015, "TSingleInstance", lkWarn,
+                     "Cannot listen on " + StdStr(socketName) + ": " + StdStr(FServer->errorString()));
+        return false;
+    }
+    FLock.reset();
+    // The running station may be between taking its lock and listening: try for a short while.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QLocalSocket socket;
+        socket.connectToServer(base + ".sock");
+        if (socket.waitForConnected(500)) {
+            socket.write(cRaiseCommand + aMainClass.toUtf8() + "\n");
+            socket.waitForBytesWritten(1000);
+            socket.disconnectFromServer();
+            if (socket.state() != QLocalSocket::UnconnectedState)
+                socket.waitForDisconnected(1000);
+            break;
+        }
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+void TSingleInstance::OnNewConnection() {
+    while (QLocalSocket* socket = FServer->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [socket] {
+            while (socket->canReadLine()) {
+                const QByteArray line = socket->readLine().trimmed();
+                if (line.startsWith(cRaiseCommand))
+                    RaiseWindow(QString::fromUtf8(line.mid(cRaiseCommand.size())));
+            }
+        });
+    }
+}
+
+void TSingleInstance::RaiseWindow(const QString& aClassName) {
+    if (aClassName.isEmpty())
+        return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (aClassName != QLatin1String(w->metaObject()->className()))
+            continue;
+        LogEvent(0x0016, StdStr(aClassName), lkInfo, "Brought to the front by a further start");
+        // A minimised station comes back in the state it had before (maximised as a rule).
+        w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        w->show();
+        w->raise();
+        w->activateWindow();
+        break;
+    }
+}

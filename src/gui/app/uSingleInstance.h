@@ -1,0 +1,36 @@
+// The single-instance rule of the station. The first station of a user holds a lock file named
+// after the mutex name in the runtime folder and listens on a local socket of the same name; a
+// further start finds the lock taken, asks the running station over the socket to bring its main
+// window to the front, and ends. A crashed station leaves no obstacle: the lock file names its
+// process, and a lock whose process is gone is taken over.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+
+class TSingleInstance : public QObject {
+    Q_OBJECT
+public:
+    explicit TSingleInstance(const QString& aMutexName, QObject* aParent = nullptr);
+    ~TSingleInstance() override;
+
+    // True when another station is running: it has been asked to bring the top-level window of
+    // class aMainClass to the front. False when this process is the running station from now on.
+    bool CheckSingleInstance(const QString& aMainClass);
+
+    // Where the lock file and the socket live: the user's runtime folder.
+    static QString RuntimeDir();
+
+private:
+    void OnNewConnection();
+    static void RaiseWindow(const QString& aClassName);
+
+    QString FMutexName;
+    std::unique_ptr<QLockFile> FLock;
+    QLocalServer* FServer = nullptr;
+};

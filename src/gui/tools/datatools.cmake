@@ -1,0 +1,1 @@
+# The data tools' dialogs (paths relative to src/gui)

@@ -1,0 +1,86 @@
+#include "frmChildView.h"
+
+#include "uGuiText.h"
+#include "uKroEvents.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+TChildViewForm::TChildViewForm(TRecDocMgr* aDocMgr, const char* aCaption, QWidget* aParent)
+    : QWidget(aParent), TChildView(aDocMgr), FCaptionId(aCaption) {
+    setWindowTitle(Tr(FCaptionId));
+}
+
+TChildViewForm::~TChildViewForm() {
+    ReleaseDoc();
+}
+
+QMdiSubWindow* TChildViewForm::AddToArea(QMdiArea* aArea) {
+    QMdiSubWindow* sub = aArea->addSubWindow(this);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sub, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates aOld, Qt::WindowStates aNew) {
+                if ((aNew & Qt::WindowActive) && !(aOld & Qt::WindowActive))
+                    ViewActivate();
+            });
+    sub->show();
+    return sub;
+}
+
+QMdiSubWindow* TChildViewForm::SubWindow() const {
+    return qobject_cast<QMdiSubWindow*>(parentWidget());
+}
+
+void TChildViewForm::BringToFront() {
+    QMdiSubWindow* sub = SubWindow();
+    if (sub == nullptr) {
+        show();
+        raise();
+        return;
+    }
+    if (QMdiArea* area = sub->mdiArea())
+        area->setActiveSubWindow(sub);
+    sub->showMaximized();
+    sub->raise();
+}
+
+void TChildViewForm::SetCaption(const std::string& aCaption) {
+    FOwnCaption = true;
+    setWindowTitle(QStr(aCaption));
+}
+
+std::string TChildViewForm::Caption() const {
+    return StdStr(windowTitle());
+}
+
+void TChildViewForm::FreeView() {
+    // The sub-window owns the view: freeing it frees both and takes it out of the work space.
+    if (QMdiSubWindow* sub = SubWindow())
+        delete sub;
+    else
+        delete this;
+}
+
+bool TChildViewForm::event(QEvent* aEvent) {
+    if (aEvent->type() == WM_LANG_CHANGED) {
+        if (!FOwnCaption)
+            setWindowTitle(Tr(FCaptionId));
+        UpdateView();
+        return true;
+    }
+    return QWidget::event(aEvent);
+}
+
+TChildView* ChildViewOf(QMdiSubWindow* aSubWindow) {
+    return aSubWindow != nullptr ? dynamic_cast<TChildView*>(aSubWindow->widget()) : nullptr;
+}
+
+QWidget* MainWindowWidget() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w) != nullptr)
+            return w;
+    return nullptr;
+}

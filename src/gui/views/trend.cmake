@@ -1,0 +1,1 @@
+# The trend view's units (paths relative to src/gui)

@@ -1,0 +1,92 @@
+// The station's entry: start-up of the application utilities, the single-instance rule, the
+// application object with its exception hook, the windows, the event loop.
+//
+// Command line: "-s" skips the single-instance check; the path of a history file opens it once the
+// main window shows.
+//
+// KRO_SCREENSHOT=<file.png> (with KRO_SCREENSHOT_DELAY in ms, default 2000) grabs the screen (the
+// main window under the offscreen platform) into the file after the delay and ends the station: a
+// look at the window under Xvfb without a screen grabber.
+#include "frmRecMgrMain.h"
+#include "frmSysEvent.h"
+#include "uAppUtils.h"
+#include "uDevTree.h"
+#include "uKroApplication.h"
+#include "uRecView.h"
+#include "uSingleInstance.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+const char* const cMutexName = "{66D97E00978E}";
+
+void ScheduleScreenshot(TRecMgrMain& aMain) {
+    const QString file = qEnvironmentVariable("KRO_SCREENSHOT");
+    if (file.isEmpty())
+        return;
+    bool ok = false;
+    int delay = qEnvironmentVariableIntValue("KRO_SCREENSHOT_DELAY", &ok);
+    if (!ok)
+        delay = 2000;
+    // KRO_SCREENSHOT_OPEN=<name> first opens the menu of that name ("File", "Tool") or triggers
+    // the command of that name ("HelpAbout", "ViewEvent").
+    const QString name = qEnvironmentVariable("KRO_SCREENSHOT_OPEN");
+    if (!name.isEmpty())
+        QTimer::singleShot(delay / 2, &aMain, [&aMain, name] {
+            if (auto* menu = aMain.menuBar()->findChild<QMenu*>(name))
+                aMain.menuBar()->setActiveAction(menu->menuAction());
+            else if (auto* action = aMain.findChild<QAction*>(name))
+                action->trigger();
+        });
+    QTimer::singleShot(delay, &aMain, [&aMain, file] {
+        // On a real display the whole screen, so that open menus and tool windows show as well.
+        QScreen* screen = aMain.screen();
+        const QPixmap shot =
+            QGuiApplication::platformName() == "xcb" && screen ? screen->grabWindow(0) : aMain.grab();
+        if (!shot.save(file))
+            std::cerr << "Cannot write " << file.toStdString() << std::endl;
+        QCoreApplication::quit();
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        AppStartUp();
+    } catch (const std::exception& e) {
+        std::cerr << "kro: " << e.what() << std::endl;
+        return 1;
+    }
+    LoadCurveColors();
+    CreateRecTree();
+
+    int result = 0;
+    {
+        TKroApplication app(argc, argv);
+        TSingleInstance instance(cMutexName);
+        const bool skipCheck = argc > 1 && std::strcmp(argv[1], "-s") == 0;
+        if (skipCheck || !instance.CheckSingleInstance("TRecMgrMain")) {
+            auto mainForm = std::make_unique<TRecMgrMain>();
+            new TSysEvent(mainForm.get()); // hidden until "Event View"; freed with the main window
+            ScheduleScreenshot(*mainForm);
+            mainForm->show();
+            result = app.exec();
+        }
+    }
+    FreeRecTree();
+    AppShutDown();
+    return result;
+}

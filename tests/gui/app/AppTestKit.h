@@ -1,0 +1,103 @@
+// What the tests of the station's shell share: an application folder of their own with the
+// application utilities started on it, the station's application object, and window hooks that
+// record every question and answer it from a script.
+#pragma once
+
+#include "uAppUtils.h"
+#include "uGuiHooks.h"
+#include "uKroApplication.h"
+
+#include <QFile>
+#include <QString>
+#include <QtTest>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// A fresh application folder below KRO_TEST_TMP, the process's KRO_HOME from start-up to exit.
+class TAppTestHome {
+public:
+    TAppTestHome() {
+        const char* root = std::getenv("KRO_TEST_TMP");
+        const std::filesystem::path base = root && *root ? root : std::filesystem::temp_directory_path();
+        FDir = base / ("kro-app-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(FDir);
+        std::filesystem::create_directories(FDir);
+        ::setenv("KRO_HOME", FDir.c_str(), 1);
+        AppStartUp();
+    }
+    ~TAppTestHome() {
+        AppShutDown();
+        std::error_code error;
+        std::filesystem::remove_all(FDir, error);
+    }
+    std::string Path(const std::string& aName) const { return (FDir / aName).string(); }
+    const std::filesystem::path& Dir() const { return FDir; }
+
+private:
+    std::filesystem::path FDir;
+};
+
+// The text of a UTF-16LE file (a log of the station); empty when it cannot be read.
+inline QString ReadUtf16File(const QString& aFileName) {
+    QFile file(aFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+}
+
+// Records every message box and file dialog and answers them from queues; an empty queue
+// answers OK / Yes and cancels file dialogs.
+class TScriptedHooks : public TGuiHooks {
+public:
+    struct TMessage {
+        QString Caption, Text;
+        unsigned Flags;
+    };
+    std::vector<TMessage> Messages;
+    std::deque<int> Answers;
+    std::deque<QString> OpenNames;
+    int FileDialogs = 0;
+
+    TScriptedHooks() { SetGuiHooks(this); }
+    ~TScriptedHooks() override { SetGuiHooks(nullptr); }
+
+    int MessageBox(QWidget*, const QString& aCaption, const QString& aText, unsigned aFlags) override {
+        Messages.push_back({aCaption, aText, aFlags});
+        if (!Answers.empty()) {
+            const int answer = Answers.front();
+            Answers.pop_front();
+            return answer;
+        }
+        const unsigned buttons = aFlags & 0x0F;
+        return buttons == mbYesNo || buttons == mbYesNoCancel ? idYes : idOK;
+    }
+    bool OpenFileName(QWidget*, const QString&, const QString&, QString& aFileName) override {
+        ++FileDialogs;
+        if (OpenNames.empty())
+            return false;
+        aFileName = OpenNames.front();
+        OpenNames.pop_front();
+        return true;
+    }
+    bool SaveFileName(QWidget*, const QString&, const QString&, QString&) override {
+        ++FileDialogs;
+        return false;
+    }
+};
+
+// main() of a test of the shell: the application folder, the station's application object, the
+// test object.
+#define KRO_APP_TEST_MAIN(TestClass)                                                                         \
+    int main(int argc, char** argv) {                                                                        \
+        TAppTestHome home;                                                                                   \
+        TKroApplication app(argc, argv);                                                                     \
+        app.setQuitOnLastWindowClosed(false);                                                                \
+        TestClass test(home);                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                              \
+    }

@@ -1,0 +1,124 @@
+// What the view and dialog tests share: an application folder of their own, message boxes that
+// are recorded and answered instead of shown, modal dialogs driven by a script, and documents on
+// sample recordings.
+#pragma once
+
+#include "frmGridView.h"
+#include "uAppUtils.h"
+#include "uGuiHooks.h"
+#include "uGuiText.h"
+#include "uRecFile.h"
+#include "uRecView.h"
+#include "uViewFactory.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTableView>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// Message boxes are recorded (caption and text) and answered with OK.
+class TScriptedHooks : public TGuiHooks {
+public:
+    struct TMessage {
+        QString Caption, Text;
+    };
+    std::vector<TMessage> Messages;
+    int MessageBox(QWidget*, const QString& aCaption, const QString& aText, unsigned) override {
+        Messages.push_back({aCaption, aText});
+        return idOK;
+    }
+    QStringList Texts() const {
+        QStringList texts;
+        for (const TMessage& m : Messages)
+            texts << m.Text;
+        return texts;
+    }
+};
+
+// Answers the modal dialogs that the code under test opens, one handler per dialog in order of
+// appearance. Each handler must close its dialog. Seen lists the object names of the dialogs.
+class TModalScript : public QObject {
+public:
+    using THandler = std::function<void(QWidget*)>;
+    explicit TModalScript(std::vector<THandler> aHandlers) : FHandlers(std::move(aHandlers)) {
+        FTimer.setInterval(5);
+        QObject::connect(&FTimer, &QTimer::timeout, this, [this] { Poll(); });
+        FTimer.start();
+    }
+    QStringList Seen;
+
+private:
+    void Poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal == FLast)
+            return;
+        FLast = modal;
+        Seen << modal->objectName();
+        if (FNext < FHandlers.size())
+            FHandlers[FNext++](modal);
+        else
+            modal->close(); // not scripted: closed, and visible in Seen
+    }
+    QTimer FTimer;
+    std::vector<THandler> FHandlers;
+    size_t FNext = 0;
+    QPointer<QWidget> FLast;
+};
+
+// The application folder, the hooks and the view factory of one test case.
+class TViewTestEnv {
+public:
+    TViewTestEnv() {
+        static int counter = 0;
+        const char* root = std::getenv("KRO_TEST_TMP");
+        const std::filesystem::path base = root && *root ? root : std::filesystem::temp_directory_path();
+        FDir = base / ("kro-gui-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(FDir);
+        std::filesystem::create_directories(FDir);
+        ::setenv("KRO_HOME", FDir.c_str(), 1);
+        SetGuiHooks(&Hooks);
+        SetViewFactory(&Factory);
+    }
+    ~TViewTestEnv() {
+        const std::vector<TRecDocMgr*> docs = RecDocs();
+        for (TRecDocMgr* doc : docs)
+            delete doc;
+        SetViewFactory(nullptr);
+        SetGuiHooks(nullptr);
+        DocHost().SetActiveDoc(nullptr);
+        ::unsetenv("KRO_HOME");
+        std::error_code error;
+        std::filesystem::remove_all(FDir, error);
+    }
+    std::string Path(const std::string& aName) const { return (FDir / aName).string(); }
+
+    // A document on a sample recording (channel j holds values 100 j + 5 … 100 j + 75).
+    TRecDocMgr* NewDoc(int aRows, int aChannels = 4, const std::string& aName = "doc.NHD") {
+        auto* doc = new TRecDocMgr(Path(aName));
+        TTestDataOptions options;
+        options.Rows = aRows;
+        options.Channels = aChannels;
+        doc->Data().NewTestData(options);
+        return doc;
+    }
+    // The document's grid view, filled.
+    static TGridView* Grid(TRecDocMgr* aDoc) {
+        auto* grid = static_cast<TGridView*>(aDoc->GetGridView());
+        grid->UpdateView();
+        return grid;
+    }
+
+    TScriptedHooks Hooks;
+    TMdiViewFactory Factory;
+
+private:
+    std::filesystem::path FDir;
+};
