@@ -14,3 +14,9 @@ endif()
 add_executable(kro-bench-link linkbench.cpp ${PROJECT_SOURCE_DIR}/tests/core/comm/SimProcess.cpp)
 target_link_libraries(kro-bench-link PRIVATE kro_core benchmark::benchmark)
 add_dependencies(kro-bench-link kro-sim)
+
+if(TARGET kro_gui)
+  # kro-bench-trend: from UpdateView to a drawn trend view, and a range-bar reload, against the load.
+  add_executable(kro-bench-trend trendbench.cpp)
+  target_link_libraries(kro-bench-trend PRIVATE kro_gui benchmark::benchmark)
+endif()

@@ -12,6 +12,7 @@
 #include "uAppUtils.h"
 #include "uDevTree.h"
 #include "uKroApplication.h"
+#include "uKroConfig.h"
 #include "uRecView.h"
 #include "uSingleInstance.h"
 
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     LoadCurveColors();
+    CreateDisplayCfg();
     CreateRecTree();
 
     int result = 0;
@@ -87,6 +89,7 @@ int main(int argc, char** argv) {
         }
     }
     FreeRecTree();
+    FreeDisplayCfg(); // saves the rulers and lines
     AppShutDown();
     return result;
 }

@@ -1,1 +1,10 @@
 # GUI tests of the data tools' dialogs
+kro_gui_test(test_statdata datatools/test_statdata.cpp)
+kro_gui_test(test_sumdata datatools/test_sumdata.cpp)
+kro_gui_test(test_fileinfo datatools/test_fileinfo.cpp)
+kro_gui_test(test_exportset datatools/test_exportset.cpp)
+if(TARGET kro-cli)
+  add_dependencies(test_exportset kro-cli)
+endif()
+kro_gui_test(test_findset datatools/test_findset.cpp)
+kro_gui_test(test_mergefile datatools/test_mergefile.cpp)

@@ -3,10 +3,13 @@
 #include "frmAbout.h"
 #include "frmChildView.h"
 #include "frmGridView.h"
+#include "frmKroConfig.h"
 #include "frmRangeSet.h"
 #include "frmSysEvent.h"
+#include "frmTrendView.h"
 #include "uBanners.h"
 #include "uCmdIcons.h"
+#include "uDataTools.h"
 #include "uDevTree.h"
 #include "uGuiHooks.h"
 #include "uGuiText.h"
@@ -128,14 +131,8 @@ const TCmdDef cCommands[TRecMgrMain::cmCount] = {
 
 // Commands whose dialog or view the station does not have yet: they stay in the menus, disabled.
 constexpr TRecMgrMain::TCmd cNotYetAvailable[] = {
-    TRecMgrMain::cmFileExport,   TRecMgrMain::cmFileNew,      TRecMgrMain::cmFileHis,
-    TRecMgrMain::cmFileSave,     TRecMgrMain::cmFileMerge,    TRecMgrMain::cmEditFind,
-    TRecMgrMain::cmEditFindNext, TRecMgrMain::cmEditGoto,     TRecMgrMain::cmEditReplace,
-    TRecMgrMain::cmViewDigit,    TRecMgrMain::cmViewPolar,    TRecMgrMain::cmViewBar,
-    TRecMgrMain::cmViewSumData,  TRecMgrMain::cmViewFileInfo, TRecMgrMain::cmToolStatData,
-    TRecMgrMain::cmToolComSet,   TRecMgrMain::cmToolViewSet,  TRecMgrMain::cmCurveSetting,
-    TRecMgrMain::cmCurveShowAll, TRecMgrMain::cmCurveHideAll, TRecMgrMain::cmCurvePriorX,
-    TRecMgrMain::cmCurveNextX,
+    TRecMgrMain::cmFileNew,   TRecMgrMain::cmFileHis, TRecMgrMain::cmFileSave,   TRecMgrMain::cmViewDigit,
+    TRecMgrMain::cmViewPolar, TRecMgrMain::cmViewBar, TRecMgrMain::cmToolComSet,
 };
 
 bool Available(TRecMgrMain::TCmd aCmd) {
@@ -491,6 +488,35 @@ void TRecMgrMain::ConnectCommands() {
     on(cmHelpContent, &TRecMgrMain::HelpContent);
     on(cmHelpAbout, [this] { ShowModalDialog<TAboutBox>(); });
     on(cmEditRangeSet, [this] { ShowModalDialog<TRangeSet>(); });
+    // The data tools work on the active document.
+    on(cmFileExport, [this] { ShowExcelExport(ActiveDoc(), this); });
+    on(cmFileMerge, [this] { ShowMergeFile(this); });
+    on(cmEditFind, [this] { ShowFindSet(ActiveDoc(), this); });
+    on(cmEditFindNext, [this] { FindNext(ActiveDoc()); });
+    on(cmEditGoto, [this] { ShowGotoSet(ActiveDoc(), this); });
+    on(cmEditReplace, [this] { ShowReplaceSet(ActiveDoc(), this); });
+    on(cmViewSumData, [this] { ShowSumData(ActiveDoc(), this); });
+    on(cmViewFileInfo, [this] { ShowFileInfo(ActiveDoc(), this); });
+    on(cmToolStatData, [this] { ShowStatData(ActiveDoc(), this); });
+    on(cmToolViewSet, [this] {
+        ShowModalDialog<TViewSet>();
+        if (TRecDocMgr* doc = ActiveDoc())
+            if (TChildView* view = doc->ActiveView())
+                view->UpdateView();
+    });
+    // The curve commands act on the trend view in front (the Curve menu is enabled only then).
+    const auto trend = [this] { return dynamic_cast<TTrendView*>(ActiveChildView()); };
+    const auto onTrend = [&](TCmd aCmd, void (*aWork)(TTrendView&)) {
+        on(aCmd, [trend, aWork] {
+            if (TTrendView* view = trend())
+                aWork(*view);
+        });
+    };
+    onTrend(cmCurveSetting, [](TTrendView& aView) { aView.ToggleCurveSetting(); });
+    onTrend(cmCurveShowAll, [](TTrendView& aView) { aView.SetAllCurveVisible(true); });
+    onTrend(cmCurveHideAll, [](TTrendView& aView) { aView.SetAllCurveVisible(false); });
+    onTrend(cmCurvePriorX, [](TTrendView& aView) { aView.SetGroupCurveVisible(true); });
+    onTrend(cmCurveNextX, [](TTrendView& aView) { aView.SetGroupCurveVisible(false); });
 }
 
 // ---- texts ----
@@ -619,7 +645,7 @@ void TRecMgrMain::Update_Actions() {
     enabled[cmEditCopy] = d;
     enabled[cmEditSelectAll] = d && kind == cvkGrid;
     enabled[cmEditFind] = d;
-    enabled[cmEditFindNext] = false; // no find dialog that could continue
+    enabled[cmEditFindNext] = d && CanFindNext(doc);
     enabled[cmEditRangeSet] = d;
     enabled[cmEditGoto] = d;
     enabled[cmEditReplace] = d;

@@ -1,1 +1,10 @@
 # Units of src/gui/chart (paths relative to src/gui)
+list(APPEND KRO_GUI_SOURCES
+  chart/uChartFormat.cpp
+  chart/uChartAxis.cpp
+  chart/uChartSeries.cpp
+  chart/uChartTools.cpp
+  chart/uChart.cpp
+  chart/uChartListBox.cpp
+  chart/uChartPreview.cpp
+  chart/uRulerLine.cpp)

@@ -1,1 +1,6 @@
-# The trend view's units (paths relative to src/gui)
+# The trend view and its parts (paths relative to src/gui)
+list(APPEND KRO_GUI_SOURCES
+  views/uRangeBar.cpp
+  views/uTrendPoints.cpp
+  views/frmKroConfig.cpp
+  views/frmTrendView.cpp)

@@ -1,6 +1,7 @@
 #include "uViewFactory.h"
 
 #include "frmGridView.h"
+#include "frmTrendView.h"
 
 TChildView* TMdiViewFactory::CreateView(TChildViewKind aKind, TRecDocMgr& aDoc) {
     switch (aKind) {
@@ -10,8 +11,12 @@ TChildView* TMdiViewFactory::CreateView(TChildViewKind aKind, TRecDocMgr& aDoc) 
             view->AddToArea(FArea);
         return view;
     }
-    case cvkTrend:
-        return aDoc.GetGridView();
+    case cvkTrend: {
+        auto* view = new TTrendView(&aDoc);
+        if (FArea != nullptr)
+            view->AddToArea(FArea);
+        return view;
+    }
     default:
         return nullptr;
     }

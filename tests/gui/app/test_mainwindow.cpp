@@ -4,6 +4,7 @@
 #include "frmGridView.h"
 #include "frmRecMgrMain.h"
 #include "frmSysEvent.h"
+#include "frmTrendView.h"
 #include "uDevTree.h"
 #include "uGuiText.h"
 #include "uRecFile.h"
@@ -70,21 +71,20 @@ const std::initializer_list<TCmd> cDocCommands = {
     TRecMgrMain::cmFilePrint,          TRecMgrMain::cmFilePreview,       TRecMgrMain::cmFileClose,
     TRecMgrMain::cmEditCopy,           TRecMgrMain::cmEditRangeSet,      TRecMgrMain::cmViewTrend,
     TRecMgrMain::cmViewDataGrid,       TRecMgrMain::cmWindowCascade,     TRecMgrMain::cmWindowTileHorizontal,
-    TRecMgrMain::cmWindowTileVertical, TRecMgrMain::cmWindowMinimizeAll, TRecMgrMain::cmWindowArrangeAll};
+    TRecMgrMain::cmWindowTileVertical, TRecMgrMain::cmWindowMinimizeAll, TRecMgrMain::cmWindowArrangeAll,
+    TRecMgrMain::cmFileExport,         TRecMgrMain::cmEditFind,          TRecMgrMain::cmEditGoto,
+    TRecMgrMain::cmEditReplace,        TRecMgrMain::cmViewSumData,       TRecMgrMain::cmViewFileInfo,
+    TRecMgrMain::cmToolStatData};
 // Commands whose dialog or view does not exist yet: disabled whatever the state.
 const std::initializer_list<TCmd> cNotYet = {
-    TRecMgrMain::cmFileExport,   TRecMgrMain::cmFileNew,      TRecMgrMain::cmFileHis,
-    TRecMgrMain::cmFileSave,     TRecMgrMain::cmFileMerge,    TRecMgrMain::cmEditFind,
-    TRecMgrMain::cmEditFindNext, TRecMgrMain::cmEditGoto,     TRecMgrMain::cmEditReplace,
-    TRecMgrMain::cmViewPolar,    TRecMgrMain::cmViewBar,      TRecMgrMain::cmViewSumData,
-    TRecMgrMain::cmViewFileInfo, TRecMgrMain::cmToolStatData, TRecMgrMain::cmToolComSet,
-    TRecMgrMain::cmToolViewSet,  TRecMgrMain::cmViewDigit};
+    TRecMgrMain::cmFileNew, TRecMgrMain::cmFileHis,    TRecMgrMain::cmFileSave, TRecMgrMain::cmViewPolar,
+    TRecMgrMain::cmViewBar, TRecMgrMain::cmToolComSet, TRecMgrMain::cmViewDigit};
 // Commands that are always there.
-const std::initializer_list<TCmd> cAlways = {TRecMgrMain::cmFileOpen,    TRecMgrMain::cmFileExit,
-                                             TRecMgrMain::cmViewTooBar,  TRecMgrMain::cmViewStatusBar,
-                                             TRecMgrMain::cmViewEvent,   TRecMgrMain::cmHelpAbout,
-                                             TRecMgrMain::cmLangChinese, TRecMgrMain::cmLangEnglish,
-                                             TRecMgrMain::cmModeSingle,  TRecMgrMain::cmModeMulti};
+const std::initializer_list<TCmd> cAlways = {
+    TRecMgrMain::cmFileOpen,      TRecMgrMain::cmFileExit,    TRecMgrMain::cmViewTooBar,
+    TRecMgrMain::cmViewStatusBar, TRecMgrMain::cmViewEvent,   TRecMgrMain::cmHelpAbout,
+    TRecMgrMain::cmLangChinese,   TRecMgrMain::cmLangEnglish, TRecMgrMain::cmModeSingle,
+    TRecMgrMain::cmModeMulti,     TRecMgrMain::cmFileMerge};
 
 QString Product() {
     return FormatText("%s %s", {Tr("KRO"), Tr("2.0.1")});
@@ -129,7 +129,7 @@ void TestMainWindow::CommandStatesFollowTheActiveDocument() {
     QCOMPARE(main.StatusPanel(4)->text(), Tr("Total time:"));
     QCOMPARE(main.Label1()->text(), Product());
 
-    // File ▸ Open on a recording: its grid stands in for the trend view and is the active child.
+    // File ▸ Open on a recording: its trend view is the active child.
     const std::string path = MakeRecording(FHome, "states.NHD", 3601, 3);
     hooks.OpenNames.push_back(QStr(path));
     main.Action(TRecMgrMain::cmFileOpen)->trigger();
@@ -139,19 +139,34 @@ void TestMainWindow::CommandStatesFollowTheActiveDocument() {
     QVERIFY(main.ActiveDoc() == RecDocs().front());
     QCOMPARE(w.DisabledOf(cDocCommands), QStringList());
     QCOMPARE(w.EnabledOf(cNotYet), QStringList());
-    QVERIFY(w.Enabled(TRecMgrMain::cmEditSelectAll));
-    QVERIFY(!w.Enabled(TRecMgrMain::cmOnlineRoll)); // a file, not a recording
-    QVERIFY(!main.CurveMenu()->isEnabled());        // a grid, not a trend view
+    QVERIFY(!w.Enabled(TRecMgrMain::cmEditSelectAll)); // nothing to select in a trend view
+    QVERIFY(!w.Enabled(TRecMgrMain::cmEditFindNext));  // no search to continue yet
+    QVERIFY(!w.Enabled(TRecMgrMain::cmOnlineRoll));    // a file, not a recording
+    QVERIFY(main.CurveMenu()->isEnabled());            // a trend view in front
     // The maximised view's caption follows, as in every multi-document frame.
     QCOMPARE(main.windowTitle(),
-             FormatText("%s [%s]", {Product(), QStr(path)}) + " - [" + Tr("Grid View") + "]");
+             FormatText("%s [%s]", {Product(), QStr(path)}) + " - [" + Tr("Trend View") + "]");
     QCOMPARE(main.StatusPanel(1)->text(), Tr("Channel num:") + " 3");
     QCOMPARE(main.StatusPanel(3)->text(), Tr("Record Interval:") + " 1");
     QCOMPARE(main.StatusPanel(4)->text(), Tr("Total time:") + " 1H0M0S");
     QVERIFY(main.StatusPanel(2)->text().contains(" ==> "));
     QVERIFY(hooks.Messages.empty());
 
-    // Select All and Copy reach the active view.
+    // The Curve menu works on the trend view.
+    auto* trend = dynamic_cast<TTrendView*>(main.ActiveChildView());
+    QVERIFY(trend);
+    main.Action(TRecMgrMain::cmCurveHideAll)->trigger();
+    QCOMPARE(trend->VisibleCount(), 0);
+    main.Action(TRecMgrMain::cmCurveNextX)->trigger();
+    QCOMPARE(trend->ShowIdx(), 0);
+    QCOMPARE(trend->VisibleCount(), 3);
+    main.Action(TRecMgrMain::cmCurveSetting)->trigger();
+    QVERIFY(trend->CurveSettingAction()->isChecked());
+
+    // Select All and Copy reach the active view: the grid, once it is shown.
+    main.Action(TRecMgrMain::cmViewDataGrid)->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(!main.CurveMenu()->isEnabled());
     auto* grid = dynamic_cast<TGridView*>(main.ActiveChildView());
     QVERIFY(grid);
     QGuiApplication::clipboard()->clear();
@@ -161,7 +176,10 @@ void TestMainWindow::CommandStatesFollowTheActiveDocument() {
     QVERIFY(!grid->CopyText().isEmpty());
     QCOMPARE(QGuiApplication::clipboard()->text(), grid->CopyText());
 
-    // Closing its only view ends the document: no active document, no status of a closed file.
+    // Closing its last view ends the document: no active document, no status of a closed file.
+    main.Action(TRecMgrMain::cmFileClose)->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(int(RecDocs().size()), 1);
     main.Action(TRecMgrMain::cmFileClose)->trigger();
     QTRY_VERIFY(RecDocs().empty());
     QVERIFY(main.ActiveDoc() == nullptr);

@@ -1,0 +1,47 @@
+// TMergeFile ("Merge History File"): collects the folder of history files, the destination, the
+// part to merge (all, before or after a reference time) and the reference time, and runs the merge
+// (TRecFileMerge). The active document, unless it is a live recording, is the merge's reference
+// file and sets the dialog's folder, destination and reference time. The merged file is not opened.
+#pragma once
+
+#include <QDialog>
+
+class QDateEdit;
+class QLineEdit;
+class QProgressBar;
+class QRadioButton;
+class QTimeEdit;
+class TDateTime;
+class TRecFile;
+enum TMergeRange : int;
+
+class TMergeFile : public QDialog {
+    Q_OBJECT
+public:
+    explicit TMergeFile(QWidget* aParent = nullptr);
+
+    TRecFile* Data() const { return FData; }
+    TMergeRange Range() const { return FRange; }
+    TDateTime ReferTime() const;
+    void SetReferTime(TDateTime aValue);
+    void SetRange(TMergeRange aRange);
+
+    // "...": the folder browser; a chosen folder replaces the source folder.
+    void BrowseClick();
+    // "&Merge": refuses an existing destination (the dialog stays); otherwise merges, shows the
+    // message of a check that stopped it, and closes with OK either way.
+    void MergeClick();
+
+private:
+    TRecFile* FData = nullptr;
+    TMergeRange FRange;
+
+    QLineEdit* FSrcDir;
+    QDateEdit* FReferDate;
+    QTimeEdit* FReferTime;
+    QRadioButton* FMergeAll;
+    QRadioButton* FMergeBefore;
+    QRadioButton* FMergeAfter;
+    QLineEdit* FDestFile;
+    QProgressBar* FProgress;
+};

@@ -1,0 +1,149 @@
+// The export dialog: its checks and messages in order, the workbook it writes (the same bytes as
+// kro-cli export for the same range and step), the save dialog's answers, Cancel during the
+// export and a file that cannot be replaced.
+#include "DataToolsTestKit.h"
+#include "frmExcelExport.h"
+
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+// 30 rows at 10 s; channel 2 has a break in every fifth row.
+TRecDocMgr* NewExportDoc(TDataToolEnv& aEnv) {
+    return aEnv.NewSpecDoc(TTestFileSpec{}, [](int aRow, int aChan) -> uint16_t {
+        return aChan == 1 && aRow % 5 == 0 ? 0xFFFF : uint16_t(1000 * aRow + aChan);
+    });
+}
+
+QString CliTime(TDateTime aTime) {
+    return QStr(DateTimeToText(aTime));
+}
+
+} // namespace
+
+class TestExportSet : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void ChecksInOrderBeforeTheFileIsAskedFor();
+    void WritesTheBytesOfKroCliExport();
+    void CancelDuringTheExportKeepsTheRowsAndCloses();
+    void AFileThatCannotBeReplacedFails();
+};
+
+void TestExportSet::ChecksInOrderBeforeTheFileIsAskedFor() {
+    TDataToolEnv env;
+    TRecDocMgr* doc = NewExportDoc(env);
+    TViewTestEnv::Grid(doc); // never activated: the dialog starts from the whole document
+    DocHost().SetActiveDoc(doc);
+    const TDateTime first = doc->Data().GetStartTime(), last = doc->Data().GetEndTime();
+    struct TCase {
+        const char* Name;
+        const char* Step;
+        TDateTime Start, End;
+        const char* Message; // "" when the file is asked for
+    } cases[] = {
+        {"step zero before a bad range", "0", last, first, cMsgIntervalInvalid},
+        {"step negative", "-1", first, last, cMsgIntervalInvalid},
+        {"step empty", " ", first, last, cMsgIntervalInvalid},
+        {"start equals end", "1", first, first, "Be sure start time less than end time!"},
+        {"start before the file", "2", first.AddSeconds(-1), last.AddSeconds(1), "Out of start time!"},
+        {"end after the file", "2", first, last.AddSeconds(1), "Out of end time!"},
+        {"the file's own ends", "1", first, last, ""},
+    };
+    for (const TCase& c : cases) {
+        env.Tools.Messages.clear();
+        env.Tools.SaveAsked = 0;
+        TExportSet dlg;
+        QCOMPARE(PickersOf(dlg, "StartDate", "StartTime"), first);
+        QCOMPARE(PickersOf(dlg, "EndDate", "EndTime"), last);
+        QCOMPARE(dlg.findChild<QLineEdit*>("Interval")->text(), QString("1"));
+        dlg.findChild<QLineEdit*>("Interval")->setText(c.Step);
+        dlg.SetRange(c.Start, c.End);
+        dlg.ExportClick(); // the save dialog is cancelled: nothing is written, nothing said
+        const bool passed = *c.Message == '\0';
+        QVERIFY2(env.Tools.Texts() == (passed ? QStringList() : QStringList{c.Message}), c.Name);
+        QVERIFY2(env.Tools.SaveAsked == (passed ? 1 : 0), c.Name);
+        if (!passed)
+            QCOMPARE(env.Tools.Messages[0].Caption, QString("Excel Export"));
+        if (QString(c.Message) == cMsgIntervalInvalid)
+            QCOMPARE(dlg.findChild<QLineEdit*>("Interval")->selectedText(), QString(c.Step).trimmed());
+    }
+    QCOMPARE(env.Tools.LastFilter, QString("Excel file(*.xls)"));
+}
+
+void TestExportSet::WritesTheBytesOfKroCliExport() {
+    TDataToolEnv env;
+    TRecDocMgr* doc = NewExportDoc(env);
+    DocHost().SetActiveDoc(doc);
+    // kro-cli reads a copy: the document holds its file open for writing.
+    const QString cliSource = QStr(env.Path("copy.NHD"));
+    std::filesystem::copy_file(doc->Data().FileName(), StdStr(cliSource));
+    // The headings of both in the language of this test, which loads no catalogue.
+    std::ofstream(env.Path("kro.ini")) << "[ExeSet]\nLang=en\n";
+    struct TCase {
+        int Lo, Hi, Step;
+    } cases[] = {{0, 29, 1}, {5, 25, 3}, {3, 4, 7}};
+    for (const TCase& c : cases) {
+        env.Tools.Messages.clear();
+        const QString name = QStr(env.Path("dialog-" + std::to_string(c.Step)));
+        // An older workbook of that name is replaced.
+        std::ofstream(StdStr(name) + ".xls") << "old";
+        env.Tools.SaveAnswer = name + ".csv";
+        TExportSet dlg;
+        dlg.SetRange(doc->Data().RowToTime(c.Lo), doc->Data().RowToTime(c.Hi));
+        dlg.findChild<QLineEdit*>("Interval")->setText(QString::number(c.Step));
+        dlg.ExportClick();
+        QCOMPARE(env.Tools.Texts(), QStringList{"Data exported"});
+        QVERIFY(dlg.isEnabled());
+
+        const QString cliOut = QStr(env.Path("cli.xls"));
+        QProcess cli;
+        cli.start(KRO_APP_DIR "/kro-cli",
+                  {"export", cliSource, cliOut, "--from", CliTime(doc->Data().RowToTime(c.Lo)), "--to",
+                   CliTime(doc->Data().RowToTime(c.Hi)), "--step", QString::number(c.Step)});
+        QVERIFY(cli.waitForFinished(60000));
+        QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+        const std::string written = FileBytes(StdStr(name) + ".xls");
+        QVERIFY(written.find("</Workbook>") != std::string::npos);
+        QVERIFY(written == FileBytes(StdStr(cliOut)));
+    }
+}
+
+void TestExportSet::CancelDuringTheExportKeepsTheRowsAndCloses() {
+    TDataToolEnv env;
+    TRecDocMgr* doc = env.NewDoc(5000, 2);
+    DocHost().SetActiveDoc(doc);
+    env.Tools.SaveAnswer = QStr(env.Path("cancelled.xls"));
+    TExportSet dlg;
+    dlg.show();
+    // Pressed as soon as the export lets the window run.
+    QTimer::singleShot(0, &dlg, [&dlg] {
+        QVERIFY(dlg.Exporting());
+        dlg.findChild<QPushButton*>("CancelButton")->click();
+        QVERIFY(!dlg.findChild<QPushButton*>("CancelButton")->isEnabled());
+    });
+    dlg.ExportClick();
+    QVERIFY(env.Tools.Messages.empty());
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QVERIFY(!dlg.isVisible());
+    const std::string written = FileBytes(env.Path("cancelled.xls"));
+    QVERIFY(written.rfind("<?xml", 0) == 0);
+    QVERIFY(written.find("</Workbook>") == std::string::npos);
+}
+
+void TestExportSet::AFileThatCannotBeReplacedFails() {
+    TDataToolEnv env;
+    TRecDocMgr* doc = NewExportDoc(env);
+    DocHost().SetActiveDoc(doc);
+    // A folder with something in it stands where the workbook should go.
+    std::filesystem::create_directories(env.Path("busy.xls/inside"));
+    env.Tools.SaveAnswer = QStr(env.Path("busy"));
+    TExportSet dlg;
+    dlg.ExportClick();
+    QCOMPARE(env.Tools.Texts(), QStringList{"Export failed!"});
+    QVERIFY(std::filesystem::is_directory(env.Path("busy.xls/inside")));
+}
+
+QTEST_MAIN(TestExportSet)
+#include "test_exportset.moc"
