@@ -20,3 +20,7 @@ if(TARGET kro_gui)
   add_executable(kro-bench-trend trendbench.cpp)
   target_link_libraries(kro-bench-trend PRIVATE kro_gui benchmark::benchmark)
 endif()
+
+# kro-bench-tools: statistics against one row walk, the spreadsheet export against a plain writer.
+add_executable(kro-bench-tools toolsBench.cpp)
+target_link_libraries(kro-bench-tools PRIVATE kro_core)
