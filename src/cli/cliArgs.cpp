@@ -18,13 +18,13 @@ TCliArgs TCliArgs::Parse(const std::vector<std::string>& aArgs, std::span<const 
         }
         const size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
-        const auto spec = std::find_if(aOptions.begin(), aOptions.end(),
-                                       [&](const TOptionSpec& s) { return name == s.Name; });
-        if (spec == aOptions.end())
+        const auto known = std::find_if(aOptions.begin(), aOptions.end(),
+                                        [&](const TOptionSpec& s) { return name == s.Name; });
+        if (known == aOptions.end())
             throw ECliUsage("unknown option " + name);
         if (result.Has(name))
             throw ECliUsage("option " + name + " given twice");
-        if (!spec->HasValue) {
+        if (!known->HasValue) {
             if (eq != std::string::npos)
                 throw ECliUsage("option " + name + " takes no value");
             result.FValues[name];

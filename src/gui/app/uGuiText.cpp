@@ -7,13 +7,13 @@ QString FormatText(const QString& aFormat, const QStringList& aArgs) {
     for (qsizetype i = 0; i < aFormat.size(); ++i) {
         const QChar c = aFormat[i];
         if (c == '%' && i + 1 < aFormat.size()) {
-            const QChar spec = aFormat[i + 1];
-            if (spec == '%') {
+            const QChar conv = aFormat[i + 1];
+            if (conv == '%') {
                 result += '%';
                 ++i;
                 continue;
             }
-            if (spec == 's' || spec == 'd') {
+            if (conv == 's' || conv == 'd') {
                 if (next < aArgs.size())
                     result += aArgs[next];
                 ++next;

@@ -68,11 +68,11 @@ protected:
 
     // One channel, interval 1 s, aRows rows.
     std::unique_ptr<TRecFile> LongFile(int aRows) {
-        TTestFileSpec spec;
-        spec.Chans = 1;
-        spec.Interval = 1;
-        spec.Rows = aRows;
-        WriteTestFile(FTmp / "long.NHD", spec,
+        TTestFileSpec layout;
+        layout.Chans = 1;
+        layout.Interval = 1;
+        layout.Rows = aRows;
+        WriteTestFile(FTmp / "long.NHD", layout,
                       [](int aRow, int) { return static_cast<uint16_t>(aRow % 65534); });
         return LoadTestFile(FTmp / "long.NHD");
     }
@@ -81,12 +81,12 @@ protected:
 } // namespace
 
 TEST_F(Export, WritesTheWorkbookLineByLine) {
-    TTestFileSpec spec;
-    spec.Rows = 3;
-    spec.Low = {0, -500};
-    spec.Range = {1000, 500};
+    TTestFileSpec layout;
+    layout.Rows = 3;
+    layout.Low = {0, -500};
+    layout.Range = {1000, 500};
     const std::vector<std::vector<uint16_t>> codes = {{0, 0}, {32767, cBreak}, {65534, 65534}};
-    WriteTestFile(FTmp / "small.NHD", spec, [&](int aRow, int aChan) {
+    WriteTestFile(FTmp / "small.NHD", layout, [&](int aRow, int aChan) {
         return codes[static_cast<size_t>(aRow)][static_cast<size_t>(aChan)];
     });
     {
@@ -135,27 +135,27 @@ TEST_F(Export, WritesTheWorkbookLineByLine) {
 
 TEST_F(Export, CellsAreTheRecordFilesCellTexts) {
     // Scales and decimals of every kind, codes all over the range, breaks among them.
-    TTestFileSpec spec;
-    spec.Chans = 4;
-    spec.Rows = 3000;
-    spec.Low = {0, -12345, 7, -1};
-    spec.Range = {1000, 98765, 9, 1};
+    TTestFileSpec layout;
+    layout.Chans = 4;
+    layout.Rows = 3000;
+    layout.Low = {0, -12345, 7, -1};
+    layout.Range = {1000, 98765, 9, 1};
     for (uint16_t point : {0, 1, 3, 6}) {
         SCOPED_TRACE(point);
-        spec.Point = point;
-        WriteTestFile(FTmp / "cells.NHD", spec, [](int aRow, int aChan) {
+        layout.Point = point;
+        WriteTestFile(FTmp / "cells.NHD", layout, [](int aRow, int aChan) {
             const uint32_t x = uint32_t(aRow) * 2654435761u + uint32_t(aChan) * 40503u;
             return static_cast<uint16_t>(x >> 16);
         });
         const auto file = LoadTestFile(FTmp / "cells.NHD");
-        ASSERT_EQ(ExportExcel2(*file, FOut, 0, spec.Rows - 1, 1).Status, esDone);
+        ASSERT_EQ(ExportExcel2(*file, FOut, 0, layout.Rows - 1, 1).Status, esDone);
         const std::string xml = TTempFolder::ReadAll(FOut);
         size_t at = xml.find("</Row>\n") + 7; // past the heading row
-        for (int row = 0; row < spec.Rows; ++row) {
+        for (int row = 0; row < layout.Rows; ++row) {
             std::string expected = "<Row>\n<Cell><Data ss:Type=\"Number\">" + std::to_string(row + 1) +
                                    "</Data></Cell>\n<Cell ss:StyleID=\"s21\"><Data ss:Type=\"DateTime\">" +
-                                   TimeOfRow(row, spec.Interval) + "</Data></Cell>\n";
-            for (int c = 0; c < spec.Chans; ++c) {
+                                   TimeOfRow(row, layout.Interval) + "</Data></Cell>\n";
+            for (int c = 0; c < layout.Chans; ++c) {
                 const std::string text = file->GetCellz(row, c);
                 expected += std::string("<Cell><Data ss:Type=\"") +
                             (text == cBreakText ? "String" : "Number") + "\">" + text + "</Data></Cell>\n";
@@ -264,10 +264,10 @@ TEST_F(Export, ReplacesAnExistingFileAndReportsWhatItCannotWrite) {
 }
 
 TEST_F(Export, AFileWithoutChannelsHasIndexAndTimeOnly) {
-    TTestFileSpec spec;
-    spec.Chans = 0;
-    spec.Rows = 0;
-    WriteTestFile(FTmp / "none.NHD", spec, [](int, int) { return uint16_t(0); });
+    TTestFileSpec layout;
+    layout.Chans = 0;
+    layout.Rows = 0;
+    WriteTestFile(FTmp / "none.NHD", layout, [](int, int) { return uint16_t(0); });
     // Without channels the file is shorter than the headers of one channel: pad it so it loads.
     std::filesystem::resize_file(FTmp / "none.NHD", 928);
     const auto file = LoadTestFile(FTmp / "none.NHD");
