@@ -24,12 +24,12 @@ protected:
     // The file as the table above shows it.
     void Reset() {
         FFile.reset();
-        TTestFileSpec spec;
-        spec.Rows = static_cast<int>(cCodes.size());
-        spec.Low = {0};
-        spec.Range = {655340};
-        spec.Point = 0;
-        WriteTestFile(FName, spec, [](int aRow, int aChan) {
+        TTestFileSpec layout;
+        layout.Rows = static_cast<int>(cCodes.size());
+        layout.Low = {0};
+        layout.Range = {655340};
+        layout.Point = 0;
+        WriteTestFile(FName, layout, [](int aRow, int aChan) {
             return cCodes[static_cast<size_t>(aRow)][static_cast<size_t>(aChan)];
         });
         FFile = LoadTestFile(FName);

@@ -19,12 +19,12 @@ protected:
     Statistics() {
         // 12.5, 30.0, break, 7.5, 50.0, 20.0, 20.0, break, 45.0, 10.0
         const std::vector<uint16_t> chan0 = {125, 300, cBreak, 75, 500, 200, 200, cBreak, 450, 100};
-        TTestFileSpec spec;
-        spec.Interval = 5;
-        spec.Rows = static_cast<int>(chan0.size());
-        spec.Low = {0, -500};
-        spec.Range = {65534, 500};
-        WriteTestFile(FTmp / "s.NHD", spec, [&](int aRow, int aChan) {
+        TTestFileSpec layout;
+        layout.Interval = 5;
+        layout.Rows = static_cast<int>(chan0.size());
+        layout.Low = {0, -500};
+        layout.Range = {65534, 500};
+        WriteTestFile(FTmp / "s.NHD", layout, [&](int aRow, int aChan) {
             return aChan == 0 ? chan0[static_cast<size_t>(aRow)] : cBreak;
         });
         FFile = LoadTestFile(FTmp / "s.NHD");

@@ -44,7 +44,7 @@ public:
 
     // A document on a file written by WriteTestFile, loaded with its rows.
     TRecDocMgr* NewSpecDoc(const TTestFileSpec& aSpec, const TRawCodes& aCodes,
-                           const std::string& aName = "spec.NHD") {
+                           const std::string& aName = "layout.NHD") {
         WriteTestFile(Path(aName), aSpec, aCodes);
         auto* doc = new TRecDocMgr(Path(aName));
         doc->Data().LoadFileInfo(true);

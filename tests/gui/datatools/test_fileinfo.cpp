@@ -47,11 +47,11 @@ struct TInfoForm {
 };
 
 TTestFileSpec ThreeChannels() {
-    TTestFileSpec spec;
-    spec.Chans = 3;
-    spec.Low = {-125, 0, 5};
-    spec.Range = {1000, 1, 15};
-    return spec;
+    TTestFileSpec layout;
+    layout.Chans = 3;
+    layout.Low = {-125, 0, 5};
+    layout.Range = {1000, 1, 15};
+    return layout;
 }
 
 } // namespace
@@ -68,8 +68,8 @@ private Q_SLOTS:
 
 void TestFileInfo::ShowsTheHeadersAndTheChannel() {
     TDataToolEnv env;
-    TTestFileSpec spec = ThreeChannels();
-    TRecDocMgr* doc = env.NewSpecDoc(spec, [](int, int) -> uint16_t { return 0; });
+    TTestFileSpec layout = ThreeChannels();
+    TRecDocMgr* doc = env.NewSpecDoc(layout, [](int, int) -> uint16_t { return 0; });
     TChanInfo c = doc->Data().GetRecChan(0)->Info();
     c.SType = 0x1a;
     c.AlmLL = 1, c.AlmL = 2, c.AlmH = 3, c.AlmHH = 4;
@@ -84,7 +84,7 @@ void TestFileInfo::ShowsTheHeadersAndTheChannel() {
     TFileInfo dlg;
     TInfoForm f{dlg};
     QCOMPARE(dlg.windowTitle(), QString("Set file info"));
-    QCOMPARE(f.Text("Edit101"), QStr(env.Path("spec.NHD")));
+    QCOMPARE(f.Text("Edit101"), QStr(env.Path("layout.NHD")));
     QCOMPARE(f.Text("Edit7"), QString("KRO"));
     QCOMPARE(f.Text("Edit89"), QString("Vantel-S10"));
     QCOMPARE(f.Text("Edit8"), QString("0x0000"));
@@ -122,10 +122,10 @@ void TestFileInfo::WalksTheChannelsKeepingTheEdits() {
         {1, {"PrevButton", "PrevButton"}, 0},
     };
     for (const TCase& c : cases) {
-        TTestFileSpec spec = ThreeChannels();
-        spec.Chans = c.Chans;
+        TTestFileSpec layout = ThreeChannels();
+        layout.Chans = c.Chans;
         TRecDocMgr* doc = env.NewSpecDoc(
-            spec, [](int, int) -> uint16_t { return 0; }, "walk" + std::to_string(c.Chans) + ".NHD");
+            layout, [](int, int) -> uint16_t { return 0; }, "walk" + std::to_string(c.Chans) + ".NHD");
         const std::string before = FileBytes(doc->Data().FileName());
         TFileInfo dlg(nullptr, doc);
         TInfoForm f{dlg};
@@ -145,8 +145,8 @@ void TestFileInfo::WalksTheChannelsKeepingTheEdits() {
 
 void TestFileInfo::OkWritesEveryRecordAndRefreshesTheViews() {
     TDataToolEnv env;
-    TTestFileSpec spec = ThreeChannels();
-    TRecDocMgr* doc = env.NewSpecDoc(spec, [](int aRow, int) -> uint16_t { return uint16_t(aRow); });
+    TTestFileSpec layout = ThreeChannels();
+    TRecDocMgr* doc = env.NewSpecDoc(layout, [](int aRow, int) -> uint16_t { return uint16_t(aRow); });
     // A width that the list does not offer.
     TChanInfo odd = doc->Data().GetRecChan(2)->Info();
     odd.LineX = 3;
@@ -214,9 +214,9 @@ void TestFileInfo::CancelLeavesTheFileAlone() {
 
 void TestFileInfo::AnEmptyFileIsRefused() {
     TDataToolEnv env;
-    TTestFileSpec spec;
-    spec.Rows = 0;
-    TRecDocMgr* doc = env.NewSpecDoc(spec, [](int, int) -> uint16_t { return 0; });
+    TTestFileSpec layout;
+    layout.Rows = 0;
+    TRecDocMgr* doc = env.NewSpecDoc(layout, [](int, int) -> uint16_t { return 0; });
     DocHost().SetActiveDoc(doc);
     QCOMPARE(ShowFileInfo(), int(QDialog::Rejected));
     QCOMPARE(env.Tools.Texts(), QStringList{"Empty data file!"});
