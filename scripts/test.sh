@@ -15,9 +15,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure --parallel "$(nproc)")
 
-# 3. the acquisition (link layer against the recorder simulator) under ThreadSanitizer.
+# 3. the acquisition (link layer against the recorder simulator) and the record file read while
+#    a recording appends, under ThreadSanitizer.
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DKRO_BUILD_GUI=OFF -DKRO_BUILD_BENCH=OFF -DKRO_TSAN=ON
 cmake --build "$root/build-tsan" --parallel "$(nproc)" \
-  --target kro-sim test_kroprotocol test_mblinker test_krosim test_linkleaks
-(cd "$root/build-tsan" && ctest --output-on-failure --parallel "$(nproc)" -R '^(Link|KroProtocol)')
+  --target kro-sim test_kroprotocol test_mblinker test_krosim test_linkleaks test_recfile_threads
+(cd "$root/build-tsan" && ctest --output-on-failure --parallel "$(nproc)" -R '^(Link|KroProtocol|RecFileThreads)')
 echo "All tests passed."

@@ -612,6 +612,36 @@ void TRecFile::IterateData(const TDataCallback& aFunc, int aLoRow, int aHiRow, i
     }
 }
 
+void TRecFile::ScanRows(const TRowSpanFunc& aFunc, int aLoRow, int aHiRow, int aInterval,
+                        const std::function<void(int aLastRow)>& aAfterSpan) const {
+    if (aHiRow < aLoRow)
+        return;
+    const int64_t step = std::max(aInterval, 1);
+    int64_t r = aLoRow;
+    if (r < 0) // rows before 0 do not exist; start at the first visited row that does
+        r += (-r + step - 1) / step * step;
+    for (;;) {
+        int64_t spanLast = 0;
+        {
+            std::shared_lock lock(FLock);
+            const int64_t hi = std::min<int64_t>(aHiRow, int64_t(GetRowCount()) - 1);
+            const int64_t last = std::min(hi, int64_t(FList.size()) * cBlockRows - 1);
+            if (r > last)
+                return;
+            const int64_t blockLast = std::min(last, (r / cBlockRows + 1) * cBlockRows - 1);
+            const int64_t count = (blockLast - r) / step + 1;
+            int width = 0;
+            const double* rows = LockedRow(static_cast<int>(r), width);
+            spanLast = r + (count - 1) * step;
+            aFunc(static_cast<int>(r), static_cast<int>(count), width, rows,
+                  static_cast<size_t>(step) * static_cast<size_t>(width));
+        }
+        if (aAfterSpan)
+            aAfterSpan(static_cast<int>(spanLast));
+        r = spanLast + step;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Channels
 

@@ -48,6 +48,11 @@ public:
 // The row visitor of IterateData: row number, number of values, time of the row, the values.
 using TDataCallback = std::function<void(int aRow, int aLen, TDateTime aX, const double* aYs)>;
 
+// The span visitor of ScanRows: aCount visited rows of one block from row aFirstRow, the first at
+// aRows and each next one aStride values further, aWidth values each, in engineering units.
+using TRowSpanFunc =
+    std::function<void(int aFirstRow, int aCount, int aWidth, const double* aRows, size_t aStride)>;
+
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 
 // The size of the sample file of NewTestData. The defaults give one day at one row per second
@@ -130,6 +135,12 @@ public:
     // Without aToEU, channels on the main axis pass percent of their scale. Exceptions of aFunc are
     // ignored.
     void IterateData(const TDataCallback& aFunc, int aLoRow, int aHiRow, int aInterval, bool aToEU) const;
+    // The same walk in engineering units for computations over many rows, without copying them:
+    // aFunc sees the store's own rows, one span per block, while the read lock is held, so it must
+    // not call into this file. aAfterSpan (optional) follows each span without the lock, with the
+    // span's last row (for progress).
+    void ScanRows(const TRowSpanFunc& aFunc, int aLoRow, int aHiRow, int aInterval,
+                  const std::function<void(int aLastRow)>& aAfterSpan = {}) const;
 
     // Channels.
     TRecChan* GetRecChan(int aIndex) const; // nullptr outside 0 ... ChanCount - 1

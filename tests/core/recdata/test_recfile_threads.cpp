@@ -58,6 +58,16 @@ TEST(RecFileThreads, ReadersSeeWholeRowsWhileARecordingAppends) {
             },
             std::max(0, r - 50), r, 1, true);
         bad += visited != std::min(51, n);
+        // The span walk reads the blocks in place while rows are appended to them.
+        int scanned = 0;
+        f.ScanRows(
+            [&](int aFirst, int aCount, int aWidth, const double* aRows, size_t aStride) {
+                for (int i = 0; i < aCount; ++i)
+                    bad += aWidth != cols || aRows[size_t(i) * aStride + 3] != Value(aFirst + i, 3);
+                scanned += aCount;
+            },
+            std::max(0, r - 1100), r, 1);
+        bad += scanned != std::min(1101, n);
     }
     writer.join();
     EXPECT_EQ(bad, 0);

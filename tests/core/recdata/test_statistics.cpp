@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -99,5 +100,78 @@ TEST_F(Statistics, ReportsProgressUpToComplete) {
         EXPECT_EQ(seen.back(), 100);
         EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
         EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "each position once";
+    }
+}
+
+// The computation sums whole runs of rows at once and goes back to the samples only where a run
+// holds a value outside a channel's scale. Over several blocks, with breaks here and there, channel
+// counts with and without a partial group of channels, steps and ranges that cut blocks, it must
+// give what testing every sample gives.
+TEST(StatisticsOverBlocks, EqualsTheSampleBySampleResult) {
+    TTempFolder tmp;
+    for (const int chans : {3, 11, 16}) {
+        TTestFileSpec layout;
+        layout.Chans = chans;
+        layout.Interval = 2;
+        layout.Rows = 2600;
+        layout.Low = {0, -500, 100, -30000, 0};
+        layout.Range = {65534, 500, 400, 30000, 1000};
+        const auto name = tmp / ("b" + std::to_string(chans) + ".NHD");
+        WriteTestFile(name, layout, [](int aRow, int aChan) -> uint16_t {
+            const uint32_t h = uint32_t(aRow) * 2654435761u ^ uint32_t(aChan) * 40503u;
+            if (aChan % 3 == 1 && h % 97 == 0)
+                return cBreak; // scattered breaks
+            if (aChan == 2 && aRow >= 1100 && aRow < 1300)
+                return cBreak; // a run of breaks across a block's end
+            return static_cast<uint16_t>(h % 65535);
+        });
+        auto file = LoadTestFile(name);
+
+        struct TCase {
+            int Lo, Hi, Step;
+            double LoLimit, HiLimit;
+        };
+        const TCase cases[] = {
+            {0, 2599, 1, 10, 45},      {5, 2599, 3, -100, 100}, {-7, 1500, 2, 0, 0},
+            {100, 5000, 1500, 20, 30}, {1023, 1024, 1, 0, 1e9}, {2048, 2048, 1, -1e9, 1e9},
+        };
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::to_string(chans) + " channels, " + std::to_string(c.Lo) + "…" +
+                         std::to_string(c.Hi) + " step " + std::to_string(c.Step));
+            std::vector<int> nums(size_t(chans), 0);
+            std::vector<double> mins(size_t(chans), 1e300), maxs(size_t(chans), -1e300),
+                sums(size_t(chans), 0);
+            std::vector<double> below(size_t(chans), 0), above(size_t(chans), 0);
+            file->IterateData(
+                [&](int, int aLen, TDateTime, const double* aYs) {
+                    for (int ch = 0; ch < std::min(aLen, chans); ++ch) {
+                        const double v = aYs[ch];
+                        if (file->IsBreak(ch, v))
+                            continue;
+                        const size_t i = size_t(ch);
+                        ++nums[i];
+                        mins[i] = std::min(mins[i], v);
+                        maxs[i] = std::max(maxs[i], v);
+                        sums[i] += v;
+                        below[i] += v < c.LoLimit;
+                        above[i] += v > c.HiLimit;
+                    }
+                },
+                c.Lo, c.Hi, c.Step, true);
+
+            const TStatResult r = CalcStatistics(*file, c.Lo, c.Hi, c.Step, c.LoLimit, c.HiLimit);
+            for (size_t ch = 0; ch < size_t(chans); ++ch) {
+                SCOPED_TRACE("channel " + std::to_string(ch));
+                ASSERT_EQ(r.Nums[ch], nums[ch]);
+                if (nums[ch] > 0) {
+                    EXPECT_EQ(r.Data[ch].Min, mins[ch]);
+                    EXPECT_EQ(r.Data[ch].Max, maxs[ch]);
+                    EXPECT_NEAR(r.Data[ch].Avg, sums[ch] / nums[ch],
+                                1e-9 * (1 + std::fabs(sums[ch] / nums[ch])));
+                }
+                EXPECT_EQ(r.Data[ch].LoTime, below[ch] * c.Step * 2);
+                EXPECT_EQ(r.Data[ch].HiTime, above[ch] * c.Step * 2);
+            }
+        }
     }
 }
