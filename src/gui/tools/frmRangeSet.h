@@ -7,11 +7,9 @@
 #include "frmDocForm.h"
 #include "uDateTime.h"
 
-class QDateEdit;
 class QLineEdit;
-class QPushButton;
-class QTimeEdit;
 class TChildView;
+class TTimeRangeBox;
 
 class TRangeSet : public TDocForm {
     Q_OBJECT
@@ -32,10 +30,6 @@ protected:
 
 private:
     TChildView* FView;
-    QLineEdit* FRangeText;
-    QDateEdit* FStartDate;
-    QTimeEdit* FStartTime;
-    QDateEdit* FEndDate;
-    QTimeEdit* FEndTime;
+    TTimeRangeBox* FRange;
     QLineEdit* FInterval;
 };
