@@ -1,19 +1,11 @@
 #include "uKroConfig.h"
 
 #include "uAppUtils.h"
+#include "uRecView.h"
 
 #include <utility>
 
 namespace {
-
-// Red in the low byte: R + 256 G + 65536 B.
-constexpr TColor Rgb(int aR, int aG, int aB) {
-    return TColor(aR) | TColor(aG) << 8 | TColor(aB) << 16;
-}
-constexpr std::array<TColor, 12> cShippedColors = {Rgb(255, 0, 0),   Rgb(0, 255, 0),     Rgb(255, 255, 0),
-                                                   Rgb(255, 0, 255), Rgb(0, 255, 255),   Rgb(0, 0, 255),
-                                                   Rgb(255, 128, 0), Rgb(128, 0, 255),   Rgb(128, 0, 128),
-                                                   Rgb(0, 128, 0),   Rgb(166, 202, 240), Rgb(0, 128, 128)};
 
 // Freed only by FreeDisplayCfg: a configuration never freed is not saved behind the program's
 // back while the process ends.
@@ -106,12 +98,8 @@ void TKroCfg::DefaultLines() {
         Lines[i].Visible = false;
         Lines[i].Value = 0;
         Lines[i].Style = 0;
-        Lines[i].Color = cShippedColors[i];
+        Lines[i].Color = DefaultCurveColors()[i];
     }
-}
-
-const std::array<TColor, 12>& ShippedCurveColors() {
-    return cShippedColors;
 }
 
 TKroCfg& DisplayCfg() {

@@ -85,10 +85,6 @@ public:
     std::array<TCfgLine, cLineCount> Lines;
 };
 
-// The twelve curve colours as the station ships them (red, lime, yellow, fuchsia, aqua, blue,
-// orange, violet, purple, green, sky blue, teal).
-const std::array<TColor, 12>& ShippedCurveColors();
-
 // The process's configuration, created (and so loaded) on first use when start-up has not
 // created it.
 TKroCfg& DisplayCfg();

@@ -304,6 +304,10 @@ std::array<TColor, cCurveColorCount>& CurveColors() {
     return colors;
 }
 
+const std::array<TColor, cCurveColorCount>& DefaultCurveColors() {
+    return cDefaultCurveColors;
+}
+
 void LoadCurveColors() {
     auto& colors = CurveColors();
     colors = cDefaultCurveColors;

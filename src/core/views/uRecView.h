@@ -221,6 +221,9 @@ void UpdateAllViews();
 // The colours of curves whose own colour is the plot background, as 0x00BBGGRR.
 inline constexpr int cCurveColorCount = 12;
 std::array<TColor, cCurveColorCount>& CurveColors();
+// The twelve colours as the station ships them (red, lime, yellow, fuchsia, aqua, blue, orange,
+// violet, purple, green, sky blue, teal).
+const std::array<TColor, cCurveColorCount>& DefaultCurveColors();
 // The defaults, then ViewSet/Color0 … Color11 of the settings file over them.
 void LoadCurveColors();
 

@@ -437,7 +437,7 @@ void TViewSet::DefaultClick() {
     FGridVisible->setChecked(true);
     FBackColor->SetColor(0);
     for (int i = 0; i < cCurveColorCount; ++i)
-        FColors[size_t(i)]->SetColor(ShippedCurveColors()[size_t(i)]);
+        FColors[size_t(i)]->SetColor(DefaultCurveColors()[size_t(i)]);
     DisplayCfg().DefaultLines();
 }
 
