@@ -9,6 +9,7 @@
 #include "cliOutput.h"
 #include "jsonWriter.h"
 #include "uAppUtils.h"
+#include "uRecAccum.h"
 #include "uRecFile.h"
 
 #include <algorithm>
@@ -37,10 +38,6 @@ std::string HexBytes(const uint8_t* aBytes, size_t aCount) {
         out += digits[aBytes[i] & 15];
     }
     return out;
-}
-
-int AccumCount(const TSumData& aSum) {
-    return std::min<int>(aSum.SumNum, cMaxAccums);
 }
 
 // The scaled fields of a channel with their JSON keys and text labels, in file order.
