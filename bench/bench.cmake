@@ -21,6 +21,12 @@ if(TARGET kro_gui)
   target_link_libraries(kro-bench-trend PRIVATE kro_gui benchmark::benchmark)
 endif()
 
+if(TARGET kro_gui)
+  # kro-bench-polar: rebuilding the polar curve of a million-row file against one row walk.
+  add_executable(kro-bench-polar polarbench.cpp)
+  target_link_libraries(kro-bench-polar PRIVATE kro_gui)
+endif()
+
 # kro-bench-tools: statistics against one row walk, the spreadsheet export against a plain writer.
 add_executable(kro-bench-tools toolsBench.cpp)
 target_link_libraries(kro-bench-tools PRIVATE kro_core)

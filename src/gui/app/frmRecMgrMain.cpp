@@ -131,8 +131,8 @@ const TCmdDef cCommands[TRecMgrMain::cmCount] = {
 
 // Commands whose dialog or view the station does not have yet: they stay in the menus, disabled.
 constexpr TRecMgrMain::TCmd cNotYetAvailable[] = {
-    TRecMgrMain::cmFileNew,   TRecMgrMain::cmFileHis, TRecMgrMain::cmFileSave,   TRecMgrMain::cmViewDigit,
-    TRecMgrMain::cmViewPolar, TRecMgrMain::cmViewBar, TRecMgrMain::cmToolComSet,
+    TRecMgrMain::cmFileNew,   TRecMgrMain::cmFileHis, TRecMgrMain::cmFileSave,
+    TRecMgrMain::cmViewDigit, TRecMgrMain::cmViewBar, TRecMgrMain::cmToolComSet,
 };
 
 bool Available(TRecMgrMain::TCmd aCmd) {
@@ -447,6 +447,7 @@ void TRecMgrMain::ConnectCommands() {
     });
     on(cmViewTrend, [this] { ShowActiveView(cvkTrend); });
     on(cmViewDataGrid, [this] { ShowActiveView(cvkGrid); });
+    on(cmViewPolar, [this] { ShowActiveView(cvkPolar); });
     on(cmViewTooBar, [this](bool aChecked) { FToolBar->setVisible(aChecked); });
     on(cmViewStatusBar, [this](bool aChecked) { statusBar()->setVisible(aChecked); });
     on(cmViewEvent, [this] {

@@ -273,6 +273,8 @@ void TChart::Layout(const QRect& aRect) {
         axis->Place(FPlot.top(), FPlot.bottom(), x);
         axis->CalcLabels(fm);
     }
+    for (const auto& series : FSeries)
+        series->PlaceAxes(FPlot);
 }
 
 void TChart::UpdateLayout() {

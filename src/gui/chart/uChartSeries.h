@@ -45,6 +45,10 @@ public:
     virtual bool YRange(double& aMin, double& aMax) const = 0;
     // Draws the series inside aPlot, after the axes have been placed.
     virtual void Draw(QPainter& aPainter, const QRect& aPlot) const = 0;
+    // Called at the end of each layout of the chart (screen, bitmap, page): a series that draws in
+    // a geometry of its own (the circle of a polar series) places its axes there, so that pixel
+    // conversions and tools follow that geometry.
+    virtual void PlaceAxes(const QRect& /*aPlot*/) {}
 
 private:
     friend class TChart;

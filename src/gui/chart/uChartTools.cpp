@@ -46,6 +46,21 @@ TChartAnnotation::TChartAnnotation() {
     Font.setPixelSize(11);
 }
 
+void TChartAnnotation::AssignSettings(const TChartAnnotation& aSource) {
+    Active = aSource.Active;
+    Text = aSource.Text;
+    Left = aSource.Left;
+    Top = aSource.Top;
+    Alignment = aSource.Alignment;
+    TextAlignment = aSource.TextAlignment;
+    ShapeVisible = aSource.ShapeVisible;
+    ShadowVisible = aSource.ShadowVisible;
+    Color = aSource.Color;
+    FrameColor = aSource.FrameColor;
+    FontColor = aSource.FontColor;
+    Font = aSource.Font;
+}
+
 QSize TChartAnnotation::BoxSize() const {
     const QFontMetrics fm(Font);
     const QStringList lines = Text.split('\n');

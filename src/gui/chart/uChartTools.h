@@ -84,6 +84,8 @@ public:
     QColor FontColor = QColor(0, 0, 0);
     QFont Font;
 
+    // Takes the text and every setting of aSource (the tool's Active flag too).
+    void AssignSettings(const TChartAnnotation& aSource);
     QSize BoxSize() const;
     // Draws the box with its top-left corner at aTopLeft.
     void DrawAt(QPainter& aPainter, const QPoint& aTopLeft) const;

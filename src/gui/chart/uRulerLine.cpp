@@ -79,19 +79,7 @@ void TRulerLineTool::SetAnnotation(const TChartAnnotation* aValue) {
         FAnnotation.reset();
         return;
     }
-    TChartAnnotation* own = Annotation();
-    own->Active = aValue->Active;
-    own->Text = aValue->Text;
-    own->Left = aValue->Left;
-    own->Top = aValue->Top;
-    own->Alignment = aValue->Alignment;
-    own->TextAlignment = aValue->TextAlignment;
-    own->ShapeVisible = aValue->ShapeVisible;
-    own->ShadowVisible = aValue->ShadowVisible;
-    own->Color = aValue->Color;
-    own->FrameColor = aValue->FrameColor;
-    own->FontColor = aValue->FontColor;
-    own->Font = aValue->Font;
+    Annotation()->AssignSettings(*aValue);
 }
 
 void TRulerLineTool::Assign(const TRulerLineTool& aSource) {

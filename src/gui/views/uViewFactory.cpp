@@ -1,22 +1,30 @@
 #include "uViewFactory.h"
 
 #include "frmGridView.h"
+#include "frmPolarView.h"
 #include "frmTrendView.h"
+
+namespace {
+
+// A view of class T on aDoc, in a sub-window of aArea when there is one.
+template <class T>
+TChildView* NewView(TRecDocMgr& aDoc, QMdiArea* aArea) {
+    auto* view = new T(&aDoc);
+    if (aArea != nullptr)
+        view->AddToArea(aArea);
+    return view;
+}
+
+} // namespace
 
 TChildView* TMdiViewFactory::CreateView(TChildViewKind aKind, TRecDocMgr& aDoc) {
     switch (aKind) {
-    case cvkGrid: {
-        auto* view = new TGridView(&aDoc);
-        if (FArea != nullptr)
-            view->AddToArea(FArea);
-        return view;
-    }
-    case cvkTrend: {
-        auto* view = new TTrendView(&aDoc);
-        if (FArea != nullptr)
-            view->AddToArea(FArea);
-        return view;
-    }
+    case cvkGrid:
+        return NewView<TGridView>(aDoc, FArea);
+    case cvkTrend:
+        return NewView<TTrendView>(aDoc, FArea);
+    case cvkPolar:
+        return NewView<TPolarView>(aDoc, FArea);
     default:
         return nullptr;
     }

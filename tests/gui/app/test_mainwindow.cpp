@@ -74,11 +74,11 @@ const std::initializer_list<TCmd> cDocCommands = {
     TRecMgrMain::cmWindowTileVertical, TRecMgrMain::cmWindowMinimizeAll, TRecMgrMain::cmWindowArrangeAll,
     TRecMgrMain::cmFileExport,         TRecMgrMain::cmEditFind,          TRecMgrMain::cmEditGoto,
     TRecMgrMain::cmEditReplace,        TRecMgrMain::cmViewSumData,       TRecMgrMain::cmViewFileInfo,
-    TRecMgrMain::cmToolStatData};
+    TRecMgrMain::cmToolStatData,       TRecMgrMain::cmViewPolar};
 // Commands whose dialog or view does not exist yet: disabled whatever the state.
-const std::initializer_list<TCmd> cNotYet = {
-    TRecMgrMain::cmFileNew, TRecMgrMain::cmFileHis,    TRecMgrMain::cmFileSave, TRecMgrMain::cmViewPolar,
-    TRecMgrMain::cmViewBar, TRecMgrMain::cmToolComSet, TRecMgrMain::cmViewDigit};
+const std::initializer_list<TCmd> cNotYet = {TRecMgrMain::cmFileNew,    TRecMgrMain::cmFileHis,
+                                             TRecMgrMain::cmFileSave,   TRecMgrMain::cmViewBar,
+                                             TRecMgrMain::cmToolComSet, TRecMgrMain::cmViewDigit};
 // Commands that are always there.
 const std::initializer_list<TCmd> cAlways = {
     TRecMgrMain::cmFileOpen,      TRecMgrMain::cmFileExit,    TRecMgrMain::cmViewTooBar,
