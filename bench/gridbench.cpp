@@ -8,6 +8,7 @@
 // the load; the same in process CPU time (cpu_*), which a busy machine disturbs less.
 // GridScroll times painting one screen of lines at spread positions of the million (a scroll step).
 // Runs under the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include "benchKit.h"
 #include "frmGridView.h"
 #include "uRecFile.h"
 #include "uRecView.h"
@@ -19,51 +20,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <time.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int cRows = 1000000;
-constexpr int cChannels = 16;
-
 std::string GFileName;
-
-void PrepareFile() {
-    const fs::path dir = fs::temp_directory_path() / "kro-bench";
-    fs::create_directories(dir);
-    GFileName = (dir / "grid-1000000x16.NHD").string();
-    std::error_code ec;
-    if (fs::file_size(GFileName, ec) == static_cast<uintmax_t>(RowOffset(cChannels, cRows)) && !ec)
-        return;
-    std::printf("Creating %s ...\n", GFileName.c_str());
-    TTestDataOptions options;
-    options.Rows = cRows;
-    options.Channels = cChannels;
-    TRecFile file(GFileName);
-    file.NewTestData(options);
-}
-
-// Real and process CPU time in milliseconds.
-struct TStamp {
-    std::chrono::steady_clock::time_point Real = std::chrono::steady_clock::now();
-    double Cpu = CpuMSecs();
-    static double CpuMSecs() {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-    }
-    double RealSince() const {
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Real).count();
-    }
-    double CpuSince() const { return CpuMSecs() - Cpu; }
-};
 
 TGridView* OpenGrid(TRecDocMgr& aDoc) {
     auto* grid = static_cast<TGridView*>(aDoc.GetGridView());
@@ -127,7 +89,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    PrepareFile();
+    GFileName = BenchFile("grid-1000000x16.NHD");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -14,61 +14,35 @@
 // Memory: the store's bytes per sample are measured as the growth of the process's resident set
 // (VmRSS) across the first load, divided by rows x channels; the nominal figure from the store's
 // blocks (BlockCount x 1024 rows x channels x 8 bytes) is printed beside it.
+#include "benchKit.h"
 #include "uRecFile.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
-#include <filesystem>
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 namespace {
 
-constexpr int cRows = 1000000;
-constexpr int cChannels = 16;
+constexpr int cRows = cBenchRows;
+constexpr int cChannels = cBenchChannels;
 constexpr double cSamples = double(cRows) * cChannels;
 
 std::string GFileName;
 
-uint64_t ExpectedFileSize() {
-    return static_cast<uint64_t>(RowOffset(cChannels, cRows));
-}
-
-// Makes the file unless a complete one is there from an earlier run.
+// The sample file, version 1, unless a complete one is there from an earlier run.
 void PrepareFile() {
-    const fs::path dir = fs::temp_directory_path() / "kro-bench";
-    fs::create_directories(dir);
-    GFileName = (dir / "load-1000000x16.NHD").string();
-    std::error_code ec;
-    if (fs::file_size(GFileName, ec) == ExpectedFileSize() && !ec) {
-        std::printf("Reusing %s\n", GFileName.c_str());
-        return;
-    }
-    std::printf("Creating %s ...\n", GFileName.c_str());
-    std::fflush(stdout);
-    const auto t0 = std::chrono::steady_clock::now();
     TTestDataOptions opt;
     opt.Rows = cRows;
     opt.Channels = cChannels;
     opt.Version = 1;
-    {
-        TRecFile file(GFileName);
-        file.NewTestData(opt);
-    }
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("Created in %.1f s\n", secs);
-    if (fs::file_size(GFileName) != ExpectedFileSize())
-        throw std::runtime_error("the generated file has not the expected size");
+    GFileName = BenchFile("load-1000000x16.NHD", opt);
 }
 
 uint64_t ResidentBytes() {

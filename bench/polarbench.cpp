@@ -9,6 +9,7 @@
 // holds against the pixels of the full-scale circle the rows are thinned at (the series must hold
 // fewer), and against the pixels the rows actually land on.
 // Runs under the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include "benchKit.h"
 #include "frmPolarView.h"
 #include "uPolarChart.h"
 #include "uRecFile.h"
@@ -17,66 +18,14 @@
 
 #include <QApplication>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
-#include <filesystem>
-#include <functional>
 #include <set>
 #include <string>
 #include <utility>
-#include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int cRows = 1000000;
-constexpr int cChannels = 16;
 constexpr int cRuns = 5;
-
-double CpuMSecs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-struct TTimes {
-    double RealMs = 0, CpuMs = 0;
-};
-
-// The median real and CPU time of cRuns calls of aWork.
-TTimes Median(const std::function<void()>& aWork) {
-    std::vector<double> real, cpu;
-    for (int i = 0; i < cRuns; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const double c0 = CpuMSecs();
-        aWork();
-        cpu.push_back(CpuMSecs() - c0);
-        real.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    std::sort(real.begin(), real.end());
-    std::sort(cpu.begin(), cpu.end());
-    return {real[cRuns / 2], cpu[cRuns / 2]};
-}
-
-std::string PrepareFile() {
-    const fs::path dir = fs::temp_directory_path() / "kro-bench";
-    fs::create_directories(dir / "home");
-    ::setenv("KRO_HOME", (dir / "home").c_str(), 1);
-    const std::string name = (dir / "trend-1000000x16.NHD").string();
-    std::error_code ec;
-    if (fs::file_size(name, ec) != static_cast<uintmax_t>(RowOffset(cChannels, cRows)) || ec) {
-        std::printf("Creating %s ...\n", name.c_str());
-        TTestDataOptions options;
-        options.Rows = cRows;
-        options.Channels = cChannels;
-        TRecFile(name).NewTestData(options);
-    }
-    return name;
-}
 
 } // namespace
 
@@ -84,7 +33,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const std::string fileName = PrepareFile();
+    const std::string fileName = BenchFile("trend-1000000x16.NHD");
     TMdiViewFactory factory;
     SetViewFactory(&factory);
     auto* doc = new TRecDocMgr(fileName);
@@ -95,11 +44,11 @@ int main(int argc, char** argv) {
     view->UpdateView();
 
     double sink = 0;
-    const TTimes walk = Median([&] {
+    const TTimes walk = MedianTimes(cRuns, [&] {
         file.IterateData([&](int, int, TDateTime, const double* aYs) { sink += aYs[0]; }, 0,
                          file.RowCount() - 1, 1, true);
     });
-    const TTimes curve = Median([&] { view->DataToCurve(file); });
+    const TTimes curve = MedianTimes(cRuns, [&] { view->DataToCurve(file); });
 
     // The pixels of the full-scale circle, and those the rows land on.
     const TPolarSeries& series = *view->Series();
@@ -118,10 +67,9 @@ int main(int argc, char** argv) {
 
     std::printf("kro-bench-polar: %d rows x %d channels, median of %d runs\n", file.RowCount(),
                 file.ColCount(), cRuns);
-    std::printf("  %-34s %9.1f ms real %9.1f ms CPU\n", "Walk (IterateData)", walk.RealMs, walk.CpuMs);
-    std::printf("  %-34s %9.1f ms real %9.1f ms CPU\n", "DataToCurve", curve.RealMs, curve.CpuMs);
-    std::printf("  DataToCurve/Walk                   %9.2f real %9.2f CPU (target <= 2)\n",
-                curve.RealMs / walk.RealMs, curve.CpuMs / walk.CpuMs);
+    PrintTimes("Walk (IterateData)", walk);
+    PrintTimes("DataToCurve", curve);
+    PrintRatio("DataToCurve/Walk (target <= 2)", curve, walk);
     std::printf(
         "  points held %d, pixels of the circle at FMaxRadius %d: %lld, pixels the rows land on %zu\n",
         series.Count(), series.MaxRadius(), circle, landed.size());

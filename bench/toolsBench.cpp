@@ -7,16 +7,14 @@
 //   Export     ExportExcel2 of the whole file, step 1
 //   Writer     a plain buffered writer (stdio, 64 KB buffer) writing as many bytes as the export
 // and the ratios Stats/Walk and Export/Writer.
+#include "benchKit.h"
 #include "uExcelExport.h"
 #include "uRecFile.h"
 #include "uRecStatistics.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,80 +22,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int cRows = 1000000;
-constexpr int cChannels = 16;
 constexpr int cRuns = 5;
-
-struct TTimes {
-    double RealMs = 0;
-    double CpuMs = 0;
-};
-
-double CpuMSecs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-// The median real and CPU time of cRuns calls of aWork.
-TTimes Median(const std::function<void()>& aWork) {
-    std::vector<double> real, cpu;
-    for (int i = 0; i < cRuns; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const double c0 = CpuMSecs();
-        aWork();
-        cpu.push_back(CpuMSecs() - c0);
-        real.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    std::sort(real.begin(), real.end());
-    std::sort(cpu.begin(), cpu.end());
-    return {real[cRuns / 2], cpu[cRuns / 2]};
-}
-
-void Print(const char* aWhat, const TTimes& aTimes) {
-    std::printf("  %-34s %9.1f ms real %9.1f ms CPU\n", aWhat, aTimes.RealMs, aTimes.CpuMs);
-}
-
-void PrintRatio(const char* aWhat, const TTimes& aTimes, const TTimes& aBase) {
-    std::printf("  %-34s %9.2f real %9.2f CPU\n", aWhat, aTimes.RealMs / aBase.RealMs,
-                aTimes.CpuMs / aBase.CpuMs);
-}
 
 } // namespace
 
 int main() {
-    const fs::path dir = fs::temp_directory_path() / "kro-bench";
-    fs::create_directories(dir / "home");
-    ::setenv("KRO_HOME", (dir / "home").c_str(), 1);
-    const std::string fileName = (dir / "tools-1000000x16.NHD").string();
+    const fs::path dir = BenchDir();
     const std::string outName = (dir / "tools-export.xls").string();
     const std::string plainName = (dir / "tools-plain.txt").string();
     try {
-        std::error_code ec;
-        if (fs::file_size(fileName, ec) != static_cast<uintmax_t>(RowOffset(cChannels, cRows)) || ec) {
-            std::printf("Creating %s ...\n", fileName.c_str());
-            TTestDataOptions options;
-            options.Rows = cRows;
-            options.Channels = cChannels;
-            TRecFile file(fileName);
-            file.NewTestData(options);
-        }
-        TRecFile file(fileName);
+        TRecFile file(BenchFile("tools-1000000x16.NHD"));
         file.LoadFileInfo(true);
         const int hi = file.RowCount() - 1;
 
         double sink = 0;
-        const TTimes walk = Median([&] {
+        const TTimes walk = MedianTimes(cRuns, [&] {
             file.IterateData([&](int, int, TDateTime, const double* aYs) { sink += aYs[0]; }, 0, hi, 1, true);
         });
-        const TTimes stats = Median([&] { CalcStatistics(file, 0, hi, 1, 10.0, 70.0); });
-        const TTimes exportTimes = Median([&] { ExportExcel2(file, outName, 0, hi, 1, {}); });
+        const TTimes stats = MedianTimes(cRuns, [&] { CalcStatistics(file, 0, hi, 1, 10.0, 70.0); });
+        const TTimes exportTimes = MedianTimes(cRuns, [&] { ExportExcel2(file, outName, 0, hi, 1, {}); });
         const uintmax_t bytes = fs::file_size(outName);
 
         // The same number of bytes through a plain buffered writer, in lines of a typical length.
         const std::string line = "<Row><Cell><Data ss:Type=\"Number\">123.4</Data></Cell></Row>\r\n";
-        const TTimes writer = Median([&] {
+        const TTimes writer = MedianTimes(cRuns, [&] {
             std::FILE* out = std::fopen(plainName.c_str(), "wb");
             if (!out)
                 throw std::runtime_error("cannot write " + plainName);
@@ -112,12 +60,12 @@ int main() {
             std::fclose(out);
         });
 
-        std::printf("%d rows x %d channels, medians of %d runs (export: %ju bytes)\n", cRows, cChannels,
-                    cRuns, bytes);
-        Print("walk (IterateData)", walk);
-        Print("statistics (CalcStatistics)", stats);
-        Print("export (ExportExcel2)", exportTimes);
-        Print("plain buffered writer", writer);
+        std::printf("%d rows x %d channels, medians of %d runs (export: %ju bytes)\n", cBenchRows,
+                    cBenchChannels, cRuns, bytes);
+        PrintTimes("walk (IterateData)", walk);
+        PrintTimes("statistics (CalcStatistics)", stats);
+        PrintTimes("export (ExportExcel2)", exportTimes);
+        PrintTimes("plain buffered writer", writer);
         PrintRatio("statistics / walk", stats, walk);
         PrintRatio("export / plain writer", exportTimes, writer);
         fs::remove(outName);

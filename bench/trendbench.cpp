@@ -10,6 +10,7 @@
 // measures the station is held to (at most 3 and 0.5); the same in process CPU time (cpu_*),
 // which a busy machine disturbs less.
 // Runs under the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include "benchKit.h"
 #include "frmTrendView.h"
 #include "uAppUtils.h"
 #include "uRecFile.h"
@@ -19,53 +20,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <time.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int cRows = 1000000;
-constexpr int cChannels = 16;
-
 std::string GFileName;
-
-void PrepareFile() {
-    const fs::path dir = fs::temp_directory_path() / "kro-bench";
-    fs::create_directories(dir / "home");
-    // Settings, if anything reads them, come from a folder of the benchmark's own.
-    ::setenv("KRO_HOME", (dir / "home").c_str(), 1);
-    GFileName = (dir / "trend-1000000x16.NHD").string();
-    std::error_code ec;
-    if (fs::file_size(GFileName, ec) == static_cast<uintmax_t>(RowOffset(cChannels, cRows)) && !ec)
-        return;
-    std::printf("Creating %s ...\n", GFileName.c_str());
-    TTestDataOptions options;
-    options.Rows = cRows;
-    options.Channels = cChannels;
-    TRecFile file(GFileName);
-    file.NewTestData(options);
-}
-
-// Real and process CPU time in milliseconds.
-struct TStamp {
-    std::chrono::steady_clock::time_point Real = std::chrono::steady_clock::now();
-    double Cpu = CpuMSecs();
-    static double CpuMSecs() {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-    }
-    double RealSince() const {
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Real).count();
-    }
-    double CpuSince() const { return CpuMSecs() - Cpu; }
-};
 
 class TTrendFactory : public TViewFactory {
 public:
@@ -101,9 +60,9 @@ void TrendOpen(benchmark::State& aState) {
 
         // A tenth of the file at a different place each turn.
         const TRecFile& file = doc->Data();
-        const int first = (turn++ * 3 % 9) * (cRows / 10);
+        const int first = (turn++ * 3 % 9) * (cBenchRows / 10);
         const TStamp t2;
-        trend->SetTimeRange(file.RowToTime(first), file.RowToTime(first + cRows / 10));
+        trend->SetTimeRange(file.RowToTime(first), file.RowToTime(first + cBenchRows / 10));
         Draw(*trend);
         const double tReload = t2.RealSince(), cReload = t2.CpuSince();
         if (trend->LoadCount() != 2)
@@ -137,7 +96,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    PrepareFile();
+    GFileName = BenchFile("trend-1000000x16.NHD");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
