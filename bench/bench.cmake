@@ -9,8 +9,10 @@ target_link_libraries(kro_benchkit PUBLIC kro_core)
 add_executable(kro-bench-load loadBench.cpp)
 target_link_libraries(kro-bench-load PRIVATE kro_benchkit benchmark::benchmark)
 
-# kro-bench-link: request/reply round trip through a link against kro-sim, idle link CPU, next to mbpoll.
-add_executable(kro-bench-link linkbench.cpp ${PROJECT_SOURCE_DIR}/tests/core/comm/SimProcess.cpp)
+# kro-bench-link: request/reply round trip through a link against kro-sim, idle link CPU, next to mbpoll;
+# reconnects to a refused port and the linker thread's pace during a connect that never completes.
+add_executable(kro-bench-link linkbench.cpp ${PROJECT_SOURCE_DIR}/tests/core/comm/SimProcess.cpp
+  ${PROJECT_SOURCE_DIR}/tests/core/comm/TcpPeer.cpp)
 target_link_libraries(kro-bench-link PRIVATE kro_core benchmark::benchmark)
 add_dependencies(kro-bench-link kro-sim)
 

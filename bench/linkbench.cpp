@@ -6,7 +6,10 @@
 //  - Mbpoll/tcp, /rtu: the same read of input registers done by one mbpoll run (process start and
 //    connection included, as a user or script would pay it);
 //  - IdleLink/tcp: the CPU time of this process while one link is open and idle, in percent of one
-//    core.
+//    core;
+//  - RefusedPort: connect attempts and log lines in the first 10 s of a link to a port that refuses;
+//  - BlackHoledConnect: the longest pause between two scans of the linker thread while its connect
+//    neither completes nor fails (it must keep recording rows meanwhile).
 // kro-sim is taken from the folder of this executable; mbpoll and socat from the PATH.
 #include "uAppUtils.h"
 #include "uMainThread.h"
@@ -14,6 +17,7 @@
 #include "uModbusDevice.h"
 
 #include "../tests/core/comm/SimProcess.h"
+#include "../tests/core/comm/TcpPeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,12 +54,6 @@ public:
         return FSeconds;
     }
 
-    void CheckThreadMessage() override {
-        if (!FWanted.exchange(false))
-            return;
-        FPosted = Clock::now();
-        PostCmd(11);
-    }
     void ExecCmd(int aStep) override {
         if (aStep == 11) {
             Link()->SetRcvDev(this);
@@ -66,6 +64,22 @@ public:
     }
     void DoRcvPDU(TRecNode*, TBytes&) override {
         Finish(std::chrono::duration<double>(Clock::now() - FPosted).count());
+    }
+    void ExecThreadScan() override {
+        auto now = Clock::now();
+        if (FLastScan != Clock::time_point{})
+            FMaxGapMs = std::max(FMaxGapMs.load(),
+                                 std::chrono::duration<double, std::milli>(now - FLastScan).count());
+        FLastScan = now;
+    }
+    double MaxScanGapMs() const { return FMaxGapMs.load(); }
+    // Asks for requests without waiting for them, as a recorder that keeps polling would.
+    void KeepAsking() { FKeepAsking = true; }
+    void CheckThreadMessage() override {
+        if (!FKeepAsking.load() && !FWanted.exchange(false))
+            return;
+        FPosted = Clock::now();
+        PostCmd(11);
     }
 
 private:
@@ -83,6 +97,9 @@ private:
     double FSeconds = 0;
     std::atomic<bool> FWanted{false};
     Clock::time_point FPosted; // linker thread only
+    Clock::time_point FLastScan;
+    std::atomic<double> FMaxGapMs{0};
+    std::atomic<bool> FKeepAsking{false};
 };
 
 struct TBenchLink {
@@ -198,8 +215,36 @@ void IdleLink(benchmark::State& aState) {
     }
 }
 
+void RefusedPort(benchmark::State& aState) {
+    std::atomic<int> lines{0};
+    SetLogReceiver(
+        [&lines](int, const std::string&, TLogKind aKind, const std::string&) { lines += aKind <= lkInfo; });
+    for (auto _ : aState) {
+        TBenchLink link(true, RefusingPort(), "");
+        link.Dev->KeepAsking();
+        lines = 0;
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        aState.counters["attempts_10s"] = link.Port->ConnectAttempts();
+        aState.counters["log_lines"] = lines.load();
+    }
+    SetLogReceiver({});
+}
+
+void BlackHoledConnect(benchmark::State& aState) {
+    for (auto _ : aState) {
+        TBlackHole hole;
+        TBenchLink link(true, hole.Port(), "");
+        link.Dev->KeepAsking();
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        aState.counters["max_scan_gap_ms"] = link.Dev->MaxScanGapMs();
+        aState.counters["attempts_5s"] = link.Port->ConnectAttempts();
+    }
+}
+
 } // namespace
 
+BENCHMARK(RefusedPort)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BlackHoledConnect)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK_CAPTURE(LinkRoundTrip, tcp, true)->Unit(benchmark::kMillisecond)->Iterations(500)->UseRealTime();
 BENCHMARK_CAPTURE(LinkRoundTrip, serial, false)
     ->Unit(benchmark::kMillisecond)

@@ -19,6 +19,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 #    a recording appends, under ThreadSanitizer.
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DKRO_BUILD_GUI=OFF -DKRO_BUILD_BENCH=OFF -DKRO_TSAN=ON
 cmake --build "$root/build-tsan" --parallel "$(nproc)" \
-  --target kro-sim test_kroprotocol test_mblinker test_krosim test_linkleaks test_recfile_threads
+  --target kro-sim test_kroprotocol test_linkframe test_mblinker test_linkoutcome test_linkpeers test_krosim \
+  test_linkleaks test_recfile_threads
 (cd "$root/build-tsan" && ctest --output-on-failure --parallel "$(nproc)" -R '^(Link|KroProtocol|RecFileThreads)')
 echo "All tests passed."

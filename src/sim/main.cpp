@@ -57,6 +57,7 @@ is one recorder at address 1:
 Faults, counted over all requests that reach a recorder (n, 2n, 3n ...):
   --no-reply N          leave every N-th request unanswered
   --late N:MS           answer every N-th request MS milliseconds late
+  --late-spread S       late answers take MS-S, MS-S+1 ... MS+S milliseconds in turn
   --bad-crc N           damage the CRC of every N-th reply (serial)
   --split K:MS          send every reply in K chunks, MS milliseconds apart
   --garbage N[:HEX]     send the bytes HEX (FFFFFFFFFFFFFFFF) before every N-th reply
@@ -196,6 +197,8 @@ TOptions Parse(int argc, char** argv) {
             ToPair(a.Next(opt), opt, o.Faults.LateEvery, o.Faults.LateMs, true);
         } else if (opt == "--bad-crc") {
             o.Faults.BadCrcEvery = ToInt(a.Next(opt), opt, 0, 1000000);
+        } else if (opt == "--late-spread") {
+            o.Faults.LateSpreadMs = ToInt(a.Next(opt), opt, 0, 60000);
         } else if (opt == "--split") {
             ToPair(a.Next(opt), opt, o.Faults.SplitChunks, o.Faults.SplitGapMs, false);
         } else if (opt == "--garbage") {

@@ -311,7 +311,11 @@ struct TSimServer::TImpl {
         auto hits = [n](int aEvery) { return aEvery > 0 && n % aEvery == 0; };
         TPlan plan;
         plan.Skip = hits(Faults.NoReplyEvery);
-        plan.DelayMs = hits(Faults.LateEvery) ? Faults.LateMs : 0;
+        if (hits(Faults.LateEvery)) {
+            const int spread = Faults.LateSpreadMs;
+            const long turn = n / Faults.LateEvery;
+            plan.DelayMs = std::max(0, Faults.LateMs - spread + static_cast<int>(turn % (2 * spread + 1)));
+        }
         plan.BadCrc = hits(Faults.BadCrcEvery);
         plan.Garbage = hits(Faults.GarbageEvery);
         return plan;

@@ -16,6 +16,7 @@ struct TSimFaults {
     int NoReplyEvery = 0; // leave the request unanswered
     int LateEvery = 0;    // answer LateMs late
     int LateMs = 0;
+    int LateSpreadMs = 0; // late replies take LateMs - spread, ... LateMs + spread in turn
     int BadCrcEvery = 0;  // damage the CRC (serial lines)
     int SplitChunks = 1;  // send every reply in this many chunks ...
     int SplitGapMs = 0;   // ... this far apart

@@ -4,4 +4,5 @@ list(APPEND KRO_CORE_SOURCES
   comm/uMainThread.cpp
   comm/uKroProtocol.cpp
   comm/uModbusDevice.cpp
+  comm/uLinkFrame.cpp
   comm/uMbLinker.cpp)

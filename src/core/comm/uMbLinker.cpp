@@ -7,18 +7,37 @@
 #include "uTcpClient.h"
 #include "uTickCount.h"
 
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-void SleepMs(int aMs) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(aMs));
-}
+// Log lines of the link (the ids the log prints).
+constexpr int cLogMonitor = 0x5643;
+constexpr int cLogState = 0x5645;
+constexpr int cLogDisconnected = 0x5647;
+constexpr int cLogSerialRcv = 0x5649;
+constexpr int cLogBufferOverflow = 0x5651;
+constexpr int cLogConnected = 0x5652;
+constexpr int cLogConnectFailed = 0x5653;
+constexpr int cLogDropped = 0x5655;
+constexpr int cLogErrorFrame = 0x5669;
+constexpr int cLogTcpRcv = 0x5671;
+constexpr int cLogTids = 0x5673;
+constexpr int cLogReadError = 0x5675;
+constexpr int cLogRecvCheck = 0x5677;
+constexpr int cLogResponseCheck = 0x5679;
+constexpr int cLogPassError = 0x5681;
+constexpr int cLogNotSpare = 0x5682;
+constexpr int cLogSendError = 0x5691;
+constexpr int cLogSent = 0x5693;
+constexpr int cLogThread = 0x6273;
 
 std::string Format2(const char* aFmt, int aA, int aB) {
     char text[64];
@@ -28,16 +47,26 @@ std::string Format2(const char* aFmt, int aA, int aB) {
 
 } // namespace
 
+int ReconnectDelayMs(int aFailures) {
+    if (aFailures <= 1)
+        return 0;
+    return aFailures >= 7 ? 5000 : std::min(5000, 250 << (aFailures - 2));
+}
+
 // ---------------------------------------------------------------------------------------------
 // TModbusLinker
 
-TModbusLinker::TModbusLinker(TRecNode* aParent) : TRecPort(aParent) {}
+TModbusLinker::TModbusLinker(TRecNode* aParent) : TRecPort(aParent) {
+    FWakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
 
 TModbusLinker::~TModbusLinker() {
     SetActive(false);
     // The devices talk to their link while they go (they deactivate themselves), so they are freed
     // while the link is still whole.
     FreeChildren();
+    if (FWakeFd >= 0)
+        ::close(FWakeFd);
 }
 
 bool TModbusLinker::IsLinkerThread() const {
@@ -69,7 +98,7 @@ void TModbusLinker::DoAction(TMdlkAction aAction) {
 void TModbusLinker::SetState(TMdlkState aValue) {
     TMdlkState old = FState.exchange(aValue);
     if (old != aValue)
-        Log(0x5645, Format2("state=%d to %d", old, aValue), lkDebug);
+        Log(cLogState, Format2("state=%d to %d", old, aValue), lkDebug);
 }
 
 bool TModbusLinker::PostThreadMessage(uint32_t aMsg, void* aWParam, intptr_t aLParam) {
@@ -80,6 +109,7 @@ bool TModbusLinker::PostThreadMessage(uint32_t aMsg, void* aWParam, intptr_t aLP
     msg.WParam = aWParam;
     msg.LParam = aLParam;
     FQueue.Post(std::move(msg));
+    Wake();
     return true;
 }
 
@@ -88,8 +118,31 @@ bool TModbusLinker::PostWindowMessage(uint32_t aMsg, void* aWParam, intptr_t aLP
     return FHandle && FHandle->PostMessage(aMsg, aWParam, aLParam);
 }
 
-TModbusDevice* TModbusLinker::DeviceAt(uint8_t aAddr) const {
-    return dynamic_cast<TModbusDevice*>(FindByAddr(aAddr));
+void TModbusLinker::Wake() {
+    if (FWakeFd >= 0) {
+        uint64_t one = 1;
+        (void)!::write(FWakeFd, &one, sizeof one);
+    }
+}
+
+void TModbusLinker::WaitPass() {
+    pollfd fds[2]{};
+    int n = 0;
+    if (FWakeFd >= 0) {
+        fds[n].fd = FWakeFd;
+        fds[n++].events = POLLIN;
+    }
+    if (FClient && FClient->HasSocket()) {
+        fds[n].fd = FClient->Fd();
+        fds[n].events = POLLIN;
+        if (FTcpState == tsConnecting || FTxSent < FTx.size())
+            fds[n].events |= POLLOUT;
+        ++n;
+    }
+    if (::poll(fds, static_cast<nfds_t>(n), 1) > 0 && FWakeFd >= 0 && (fds[0].revents & POLLIN)) {
+        uint64_t count = 0;
+        (void)!::read(FWakeFd, &count, sizeof count);
+    }
 }
 
 void TModbusLinker::Encode(uint8_t aAddr, const uint8_t* aPDU, TBytes& aFrame, int aLen) const {
@@ -112,187 +165,357 @@ void TModbusLinker::Encode(uint8_t aAddr, const uint8_t* aPDU, TBytes& aFrame, i
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Requests and their outcomes
+
 bool TModbusLinker::Send(uint8_t aAddr, const uint8_t* aPDU, const std::string& aLogCmd, int aLen) {
     if (State() != msSpare)
-        Log(0x5682, "send on not spare!", lkInfo);
-    DoAction(maSend);
-    {
-        std::lock_guard<std::mutex> lock(FAckLock);
-        FAckLen = 0;
+        Log(cLogNotSpare, "send on not spare!", lkInfo);
+    TModbusDevice* dev = FRcvDev.load();
+    if (FOpenId.load() != 0) {
+        // The new request supersedes the one outstanding. A device that supersedes its own request
+        // has given it up; another device's request still gets its outcome, the time-out.
+        if (FReq.Dev != dev)
+            ExpireRequest();
+        else if (ClaimRequest(FReq.Id))
+            Log(cLogDropped, "request superseded", lkDebug);
     }
+    DoAction(maSend);
     ++FTid;
     TBytes frame;
     Encode(aAddr, aPDU, frame, aLen);
-    if (FUseTcp) {
-        if (!FActive.load() && !IsLinkerThread()) {
-            Open();
-            Log(0x5683, "reconnect to send", lkInfo);
-        }
-        // No time limit but the socket's own failure report: a connection that fails shows as an
-        // exception. Close stops the wait through the stop flag.
-        bool except = false;
-        while (!FClient || !FClient->PollWritable(except)) {
-            if (!FClient || except) {
-                Log(0x5689, "select to send error", lkError);
-                Reconnect();
-                return false;
-            }
-            if (FTerminated.load())
-                return false;
-            SleepMs(1);
-        }
-        int err = 0;
-        if (FClient->Write(frame.data(), frame.size(), err) < 0) {
-            Log(0x5691, "SendErr=" + std::to_string(err), lkError);
-            if (TTcpClient::IsConnectionLost(err)) {
-                Reconnect();
-                return false;
-            }
-        }
-        FSendTick = GetTickCount();
-        SetState(msRecv);
-    } else {
-        // The reply may come back on the serial thread before this thread runs on, so the link
-        // waits for it before the frame goes out.
-        FSendTick = GetTickCount();
-        SetState(msRecv);
+    FReq = TRequest{};
+    FReq.Id = ++FNextId == 0 ? ++FNextId : FNextId;
+    FReq.Expect = ExpectReply(aAddr, aPDU, static_cast<size_t>(aLen));
+    FReq.SendTick = GetTickCount();
+    FReq.Tid = FTid.load();
+    FReq.Dev = dev;
+    FOpenId = FReq.Id;
+    SetState(msRecv);
+    Log(cLogSent, aLogCmd + ": " + BytesToHex(frame.data(), frame.size()), lkDebug);
+    if (!FUseTcp) {
+        FFramer.Clear();
         if (FComm)
             FComm->Write(frame.data(), frame.size());
+        return true;
     }
-    Log(0x5693, aLogCmd + ": " + BytesToHex(frame.data(), frame.size()), lkDebug);
-    return true;
+    FTx = std::move(frame);
+    FTxSent = 0;
+    if (FTcpState == tsConnected)
+        TcpWrite();
+    return FTcpState == tsConnected;
 }
 
-void TModbusLinker::Reconnect() {
-    if (TModbusDevice* dev = FRcvDev.load())
-        dev->ExecCmd(cCmdTimeout);
-    if (!FClient)
+bool TModbusLinker::ClaimRequest(uint32_t aId) {
+    uint32_t expected = aId;
+    return aId != 0 && FOpenId.compare_exchange_strong(expected, 0);
+}
+
+void TModbusLinker::DeliverReply(TBytes& aPdu) {
+    if (!ClaimRequest(FReq.Id)) {
+        Log(cLogDropped, "reply after its request ended dropped", lkDebug);
         return;
-    FClient->Disconnect();
+    }
+    FTcpFailures = 0;
+    TModbusDevice* dev = FReq.Dev;
     try {
-        FClient->Connect(FDevHost, std::to_string(FDevPort));
+        if (dev)
+            dev->DoRcvPDU(this, aPdu);
     } catch (const std::exception& e) {
-        // The next send finds no connection and comes back here.
-        Log(0x5689, e.what(), lkError);
+        Log(cLogPassError, e.what(), lkError);
     }
-}
-
-void TModbusLinker::DoCommRead(const uint8_t* aData, size_t aLen) {
-    Log(0x5649, "Rcv : " + BytesToHex(aData, aLen), lkDebug);
-    TModbusDevice* dev = nullptr;
-    TBytes pdu;
-    {
-        std::lock_guard<std::mutex> lock(FAckLock);
-        // Bytes that arrive after the reply time-out start a new frame.
-        if (TicksSince(FSendTick.load()) > static_cast<uint32_t>(FTimeout))
-            FAckLen = 0;
-        if (aLen > static_cast<size_t>(cLinkBufSize)) {
-            aData += aLen - cLinkBufSize;
-            aLen = cLinkBufSize;
-        }
-        if (FAckLen + static_cast<int>(aLen) > cLinkBufSize) {
-            // What the buffer holds is stale or garbage: no valid frame is that long.
-            FAckLen = 0;
-            Log(0x5651, "recv buffer overflow, clear recv buffer", lkError);
-        }
-        std::memcpy(&FAck[static_cast<size_t>(FAckLen)], aData, aLen);
-        FAckLen += static_cast<int>(aLen);
-        dev = DeviceAt(FAck[0]);
-        if (!dev || FAckLen < 4)
-            return;
-        uint8_t lo = 0, hi = 0;
-        ModbusCrc16(FAck.data(), static_cast<size_t>(FAckLen) - 2, lo, hi);
-        if (lo != FAck[static_cast<size_t>(FAckLen) - 2] || hi != FAck[static_cast<size_t>(FAckLen) - 1])
-            return;
-        pdu.assign(FAck.begin() + 1, FAck.begin() + FAckLen - 2);
-        // A delivered frame is used up: bytes after it begin the next frame.
-        FAckLen = 0;
-    }
-    dev->DoRcvPDU(this, pdu);
     SetState(msSpare);
 }
 
-bool TModbusLinker::IsCanRecv(uint8_t* aBuf, int aCount) {
-    try {
-        int err = 0;
-        int n = FClient->Peek(aBuf, static_cast<size_t>(aCount), err);
-        if (n < 0 && err != EAGAIN && err != EWOULDBLOCK)
-            Log(0x0000, "Socket Error=" + std::to_string(err), lkError);
-        return n >= aCount;
-    } catch (const std::exception& e) {
-        Log(0x0000, std::string("IsCanRecv: ") + e.what(), lkExcept);
-        return false;
+void TModbusLinker::ExpireRequest() {
+    if (!ClaimRequest(FReq.Id)) {
+        Log(cLogDropped, "time-out after its request ended dropped", lkDebug);
+        return;
     }
-}
-
-void TModbusLinker::DoRecvCheck() {
-    if (!FClient)
-        return;
-    std::array<uint8_t, cLinkBufSize> buf;
-    if (!IsCanRecv(buf.data(), 6))
-        return;
-    int len = buf[4] * 256 + buf[5];
-    int size = len + 6;
-    if (size > cLinkBufSize) {
-        int err = 0;
-        while (FClient->Read(buf.data(), buf.size(), err) > 0) {
+    if (FUseTcp) {
+        // A reply cut short by the time-out is dropped; the rest of it, when it comes, is skipped,
+        // so the next reply is found at its own start.
+        if (FRxLen >= 6) {
+            size_t size = (size_t(FRx[4]) << 8 | FRx[5]) + 6;
+            FRxSkip = size > FRxLen ? size - FRxLen : 0;
+            FRxLen = 0;
         }
-        Log(0x5669, "error frame found, clear recv buffer", lkError);
-        return;
+        // A frame cut short on its way out would leave the device reading garbage.
+        if (FTxSent > 0 && FTxSent < FTx.size())
+            TcpLost("request cut short");
+        FTx.clear();
+        FTxSent = 0;
+    } else {
+        // Bytes after the time-out start a new frame.
+        FFramer.Clear();
     }
-    if (!IsCanRecv(buf.data(), size))
-        return;
-    int err = 0;
-    int got = FClient->Read(buf.data(), static_cast<size_t>(size), err);
-    Log(0x5671, "Rcv : " + BytesToHex(buf.data(), got > 0 ? static_cast<size_t>(got) : 0), lkDebug);
-    if (got < 0) {
-        Log(0x5675, "xxx=" + std::to_string(err) + "vLen=" + std::to_string(size), lkInfo);
-        return;
-    }
-    if (got != size || len <= 1)
-        return;
-    int tid = buf[0] * 256 + buf[1];
-    int stid = FTid.load();
-    if (tid < stid)
-        return; // the reply to an earlier request
-    Log(0x5673, Format2("stid=%d, rtid=%d", stid, tid), lkDebug);
-    if (TModbusDevice* dev = DeviceAt(buf[6])) {
-        TBytes pdu(buf.begin() + 7, buf.begin() + 7 + (len - 1));
-        dev->DoRcvPDU(this, pdu);
-        SetState(msSpare);
-    }
+    SetState(msSpare);
+    if (TModbusDevice* dev = FReq.Dev)
+        dev->ExecCmd(cCmdTimeout);
+    DoAction(maTimeout);
 }
 
 void TModbusLinker::DoResponseCheck() {
     try {
-        if (FUseTcp) {
-            try {
-                DoRecvCheck();
-            } catch (const std::exception& e) {
-                Log(0x5677, std::string("DoRecvCheck: ") + e.what(), lkExcept);
-            }
-        }
-        // Also after a reply that has just come in: one that completes after the deadline counts
-        // as a time-out as well.
-        if (TicksSince(FSendTick.load()) >= static_cast<uint32_t>(FTimeout)) {
-            SetState(msSpare);
-            if (TModbusDevice* dev = FRcvDev.load())
-                dev->ExecCmd(cCmdTimeout);
-            DoAction(maTimeout);
-        }
+        if (FOpenId.load() != 0 &&
+            (FReq.Lost || TicksSince(FReq.SendTick) >= static_cast<uint32_t>(FTimeout)))
+            ExpireRequest();
     } catch (const std::exception& e) {
-        Log(0x5679, std::string("DoResponseCheck: ") + e.what(), lkExcept);
+        Log(cLogResponseCheck, std::string("DoResponseCheck: ") + e.what(), lkExcept);
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Serial reception
+
+void TModbusLinker::DoCommRead(const uint8_t* aData, size_t aLen) {
+    TRxChunk chunk{TBytes(aData, aData + aLen), GetTickCount()};
+    {
+        std::lock_guard<std::mutex> lock(FRxLock);
+        FRxChunks.push_back(std::move(chunk));
+    }
+    Wake();
+}
+
+void TModbusLinker::DoSerialRecv() {
+    std::vector<TRxChunk> chunks;
+    {
+        std::lock_guard<std::mutex> lock(FRxLock);
+        chunks.swap(FRxChunks);
+    }
+    for (TRxChunk& chunk : chunks) {
+        Log(cLogSerialRcv, "Rcv : " + BytesToHex(chunk.Bytes.data(), chunk.Bytes.size()), lkDebug);
+        // A request ends at its deadline however late this thread comes to the bytes: what arrived
+        // after it belongs to no request.
+        if (FOpenId.load() != 0 && TicksSince(FReq.SendTick, chunk.Tick) >= static_cast<uint32_t>(FTimeout) &&
+            static_cast<int32_t>(chunk.Tick - FReq.SendTick) >= 0)
+            ExpireRequest();
+        if (FOpenId.load() == 0 || static_cast<int32_t>(chunk.Tick - FReq.SendTick) < 0) {
+            Log(cLogDropped, "bytes without a request dropped", lkDebug);
+            continue;
+        }
+        if (FFramer.Push(chunk.Bytes.data(), chunk.Bytes.size()) > 0)
+            Log(cLogBufferOverflow, "recv buffer overflow, clear recv buffer", lkError);
+        TBytes pdu;
+        size_t skipped = 0;
+        bool complete = FFramer.Take(FReq.Expect, pdu, skipped);
+        if (skipped > 0)
+            Log(cLogDropped, "skipped " + std::to_string(skipped) + " bytes that start no reply", lkDebug);
+        if (complete)
+            DeliverReply(pdu);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TCP
+
+void TModbusLinker::DoTcpCheck() {
+    if (!FClient)
+        return;
+    switch (FTcpState) {
+    case tsDown:
+        if (static_cast<int32_t>(GetTickCount() - FTcpTick) >= 0)
+            TcpConnect();
+        break;
+    case tsConnecting: {
+        int err = 0;
+        TTcpClient::TConnectState cs = FClient->CheckConnect(err);
+        if (cs == TTcpClient::csConnected) {
+            FTcpState = tsConnected;
+            if (FTcpLogged != tlUp) {
+                FTcpLogged = tlUp;
+                Log(cLogConnected, "Comm is connected.", lkInfo);
+            }
+        } else if (cs == TTcpClient::csFailed) {
+            TcpLost(std::strerror(err));
+        } else if (TicksSince(FTcpTick) >= static_cast<uint32_t>(FTimeout)) {
+            TcpLost("connect timed out");
+        }
+        break;
+    }
+    case tsConnected:
+        break;
+    }
+    if (FTcpState == tsConnected) {
+        TcpWrite();
+        if (FTcpState == tsConnected)
+            DoRecvCheck();
+    }
+}
+
+void TModbusLinker::TcpConnect() {
+    ++FConnects;
+    FTcpTick = GetTickCount();
+    FRxLen = 0;
+    FRxSkip = 0;
+    try {
+        FClient->StartConnect();
+        FTcpState = tsConnecting;
+    } catch (const std::exception& e) {
+        FTcpState = tsConnecting;
+        TcpLost(e.what());
+    }
+}
+
+void TModbusLinker::TcpLost(const std::string& aWhy) {
+    const bool wasUp = FTcpState == tsConnected;
+    FClient->Disconnect();
+    FTcpState = tsDown;
+    FRxLen = 0;
+    FRxSkip = 0;
+    // A request whose frame went out, wholly or in part, on the lost connection gets no reply; one
+    // still waiting for a connection goes out on the next.
+    if (FOpenId.load() != 0 && FReq.Written)
+        FReq.Lost = true;
+    if (FTxSent > 0) {
+        FTx.clear();
+        FTxSent = 0;
+    }
+    if (wasUp && FTcpLogged != tlDown) {
+        FTcpLogged = tlDown;
+        Log(cLogDisconnected, "Comm is disconnected.", lkInfo);
+        Log(cLogDisconnected, aWhy, lkDebug);
+    } else if (FTcpLogged != tlDown) {
+        FTcpLogged = tlDown;
+        Log(cLogConnectFailed, "connect to " + FDevHost + ":" + std::to_string(FDevPort) + " failed: " + aWhy,
+            lkInfo);
+    }
+    ++FTcpFailures;
+    FTcpTick = GetTickCount() + static_cast<uint32_t>(ReconnectDelayMs(FTcpFailures));
+}
+
+void TModbusLinker::TcpWrite() {
+    while (FTxSent < FTx.size()) {
+        int err = 0;
+        int n = FClient->Write(FTx.data() + FTxSent, FTx.size() - FTxSent, err);
+        if (n > 0) {
+            FTxSent += static_cast<size_t>(n);
+            FReq.Written = true;
+            continue;
+        }
+        if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR)
+            return; // the rest goes when the socket takes it, within the request's time-out
+        Log(cLogSendError, "SendErr=" + std::to_string(err), lkError);
+        if (TTcpClient::IsConnectionLost(err)) {
+            FReq.Written = true; // the request is lost with its connection
+            TcpLost(std::strerror(err));
+        } else {
+            FTx.clear();
+            FTxSent = 0;
+        }
+        return;
+    }
+    FTx.clear();
+    FTxSent = 0;
+}
+
+void TModbusLinker::DoRecvCheck() {
+    try {
+        for (;;) {
+            if (FRxLen == FRx.size()) {
+                TcpFrames();
+                if (FRxLen == FRx.size())
+                    return;
+            }
+            int err = 0;
+            int n = FClient->Read(FRx.data() + FRxLen, FRx.size() - FRxLen, err);
+            if (n > 0) {
+                FRxLen += static_cast<size_t>(n);
+                TcpFrames();
+                if (FTcpState != tsConnected)
+                    return;
+                continue;
+            }
+            if (n == 0) {
+                TcpLost("closed by the device");
+                return;
+            }
+            if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR)
+                return;
+            Log(cLogReadError, "xxx=" + std::to_string(err) + "vLen=" + std::to_string(FRx.size() - FRxLen),
+                lkInfo);
+            TcpLost(std::strerror(err));
+            return;
+        }
+    } catch (const std::exception& e) {
+        Log(cLogRecvCheck, std::string("DoRecvCheck: ") + e.what(), lkExcept);
+    }
+}
+
+void TModbusLinker::TcpDrain() {
+    std::array<uint8_t, 512> sink;
+    int err = 0;
+    while (FClient->Read(sink.data(), sink.size(), err) > 0) {
+    }
+    FRxLen = 0;
+    FRxSkip = 0;
+}
+
+void TModbusLinker::TcpFrames() {
+    size_t pos = 0;
+    auto consume = [&](size_t aCount) { pos += aCount; };
+    while (FTcpState == tsConnected) {
+        size_t avail = FRxLen - pos;
+        if (FRxSkip > 0) {
+            size_t n = std::min(FRxSkip, avail);
+            FRxSkip -= n;
+            consume(n);
+            if (FRxSkip > 0)
+                break;
+            continue;
+        }
+        if (avail < 6)
+            break;
+        const uint8_t* h = FRx.data() + pos;
+        const size_t len = size_t(h[4]) << 8 | h[5];
+        const size_t size = len + 6;
+        if (h[2] != 0 || h[3] != 0 || len < 1 || size > cLinkBufSize) {
+            // No frame starts here, so none can be found after it: what waits is drained and a new
+            // connection starts clean.
+            Log(cLogErrorFrame, "error frame found, clear recv buffer", lkError);
+            TcpDrain();
+            TcpLost("frame start lost");
+            return;
+        }
+        if (avail < size)
+            break;
+        Log(cLogTcpRcv, "Rcv : " + BytesToHex(h, size), lkDebug);
+        consume(size);
+        const uint16_t tid = static_cast<uint16_t>(h[0] << 8 | h[1]);
+        if (FOpenId.load() == 0) {
+            Log(cLogDropped, "reply without a request dropped", lkDebug);
+            continue;
+        }
+        if (TidBefore(tid, FReq.Tid))
+            continue; // the reply to an earlier request
+        Log(cLogTids, Format2("stid=%d, rtid=%d", FReq.Tid, tid), lkDebug);
+        if (len <= 1)
+            continue;
+        std::string why;
+        if (!ReplyMatches(FReq.Expect, h[6], h + 7, len - 1, &why)) {
+            Log(cLogDropped, "reply dropped: " + why, lkDebug);
+            continue;
+        }
+        TBytes pdu(h + 7, h + 6 + len);
+        DeliverReply(pdu);
+    }
+    if (FTcpState != tsConnected)
+        return;
+    std::memmove(FRx.data(), FRx.data() + pos, FRxLen - pos);
+    FRxLen -= pos;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The linker thread
 
 void TModbusLinker::ThreadProc() {
     std::string name = "LinkerThread." + Name();
     pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
-    Log(0x6273, Name() + " LinkerThread enter.", lkInfo);
+    Log(cLogThread, Name() + " LinkerThread enter.", lkInfo);
     int scanIdx = 0;
     int checkIdx = 0;
     for (;;) {
-        SleepMs(1);
+        WaitPass();
         int count = Count();
         if (count == 0 || FTerminated.load())
             break;
@@ -302,6 +525,13 @@ void TModbusLinker::ThreadProc() {
                 dev->ExecThreadScan();
             scanIdx = (scanIdx + 1) % count;
             FScan++;
+
+            // What came over the wire is taken in on every pass, so replies are framed as they come
+            // and a closed connection is seen at once.
+            if (FUseTcp)
+                DoTcpCheck();
+            else
+                DoSerialRecv();
 
             TMessage msg;
             if (FQueue.Peek(msg)) {
@@ -319,21 +549,16 @@ void TModbusLinker::ThreadProc() {
                 checkIdx = (checkIdx + 1) % count;
             }
         } catch (const std::exception& e) {
-            Log(0x5681, e.what(), lkError);
+            Log(cLogPassError, e.what(), lkError);
         }
     }
+    Log(cLogThread, Name() + " LinkerThread leave.", lkInfo);
     SetState(msTerminated);
-    Log(0x6273, Name() + " LinkerThread leave.", lkInfo);
 }
 
 void TModbusLinker::WndProc(const TMessage& aMsg) {
     if (aMsg.Msg == WM_LINK_EVENT && aMsg.WParam)
         static_cast<TModbusDevice*>(aMsg.WParam)->ExecCmd(static_cast<int>(aMsg.LParam));
-}
-
-void TModbusLinker::DoDisconnect() {
-    Log(0x5647, "Comm is disconnected.", lkInfo);
-    Close();
 }
 
 void TModbusLinker::Open() {
@@ -342,29 +567,46 @@ void TModbusLinker::Open() {
     SetDevicesActive(true);
     DoAction(maConnect);
     FTid = 0;
-    if (!FUseTcp) {
-        auto comm = std::make_unique<TSerialPort>();
-        std::string device = TSerialPort::ResolveName(FComName, AppStarted() ? &AppIni() : nullptr);
-        try {
-            comm->Open(device, FBaudrate, FParity, FStopBit,
-                       [this](const uint8_t* aData, size_t aLen) { DoCommRead(aData, aLen); });
-        } catch (const ESerialError& e) {
-            throw ESerialError(TranslateText("Error opening serial port") + " " + FComName + " (" + e.what() +
-                               ")");
+    FReq = TRequest{};
+    FOpenId = 0;
+    FFramer.Clear();
+    {
+        std::lock_guard<std::mutex> lock(FRxLock);
+        FRxChunks.clear();
+    }
+    try {
+        if (!FUseTcp) {
+            auto comm = std::make_unique<TSerialPort>();
+            try {
+                std::string device = TSerialPort::ResolveName(FComName, AppStarted() ? &AppIni() : nullptr);
+                comm->Open(device, FBaudrate, FParity, FStopBit,
+                           [this](const uint8_t* aData, size_t aLen) { DoCommRead(aData, aLen); });
+            } catch (const std::exception& e) {
+                throw ESerialError(TranslateText("Error opening serial port") + " " + FComName + " (" +
+                                   e.what() + ")");
+            }
+            FComm = std::move(comm);
+            Log(cLogMonitor, "server is monitor to " + FComName, lkInfo);
+        } else {
+            auto client = std::make_unique<TTcpClient>();
+            // The name is looked up here, once: the linker thread reconnects to the address found
+            // and never waits for a name service.
+            client->Resolve(FDevHost, std::to_string(FDevPort));
+            FClient = std::move(client);
+            FTcpState = tsDown;
+            FTcpLogged = tlNone;
+            FTcpTick = GetTickCount();
+            FTcpFailures = 0;
+            FConnects = 0;
+            FTx.clear();
+            FTxSent = 0;
+            FRxLen = 0;
+            FRxSkip = 0;
         }
-        FComm = std::move(comm);
-        Log(0x5643, "server is monitor to " + FComName, lkInfo);
-    } else {
-        auto client = std::make_unique<TTcpClient>();
-        // The socket notices a closed connection on the linker thread; closing the link is the
-        // main thread's business.
-        client->SetOnDisconnect([this] {
-            std::lock_guard<std::mutex> lock(FHandleLock);
-            if (FHandle)
-                FHandle->PostCall([this] { DoDisconnect(); });
-        });
-        client->Connect(FDevHost, std::to_string(FDevPort));
-        FClient = std::move(client);
+    } catch (...) {
+        // A port that cannot be opened leaves nothing running behind it.
+        SetDevicesActive(false);
+        throw;
     }
     SetNotice(clSkyBlue, TranslateText("Port is opened."));
     FTerminated = false;
@@ -374,8 +616,9 @@ void TModbusLinker::Open() {
     }
     FQueue.Clear();
     FQueueOpen = true;
-    // Active before the thread runs, so that the thread never sees its own link closed.
+    // Active and spare before the thread runs, so that the thread never sees its own link closed.
     FActive = true;
+    SetState(msSpare);
     try {
         FThread = std::thread([this] {
             FThreadId = std::this_thread::get_id();
@@ -386,7 +629,6 @@ void TModbusLinker::Open() {
         FQueueOpen = false;
         throw;
     }
-    SetState(msSpare);
 }
 
 void TModbusLinker::Close() {
@@ -394,8 +636,9 @@ void TModbusLinker::Close() {
         return;
     DoAction(maDisconnect);
     FTerminated = true;
-    // The thread looks at the stop flag on every pass and in every wait, so it ends within a pass;
-    // a thread cannot be killed safely, so it is always joined.
+    Wake();
+    // The thread looks at the stop flag on every pass and never waits longer than a pass, so it
+    // ends at once; a thread cannot be killed safely, so it is always joined.
     if (FThread.joinable())
         FThread.join();
     FThreadId = std::thread::id();
@@ -414,6 +657,7 @@ void TModbusLinker::Close() {
         std::lock_guard<std::mutex> lock(FHandleLock);
         FHandle.reset();
     }
+    FOpenId = 0;
     FActive = false;
     SetState(msBreak);
     SetNotice(clSilver, TranslateText("Port is closed."));

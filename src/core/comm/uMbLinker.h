@@ -6,15 +6,20 @@
 //
 // Threads. The main thread opens and closes links and runs every device event (WM_LINK_EVENT,
 // posted to the link's hidden window). Each open link has one linker thread: it scans its devices,
-// runs the commands they post (WM_LINK_COMMAND), asks an idle device for its next request, watches
-// the reply time-out and reads TCP replies. An open serial link adds the serial port's own thread,
-// which reassembles replies and hands them to the devices. Close waits for the linker thread, so it
-// never runs on it: what the linker thread meets that would close the link (a connection closed by
-// the other side) is handed to the main thread.
+// runs the commands they post (WM_LINK_COMMAND), asks an idle device for its next request, keeps
+// the TCP connection up, frames the replies and watches the reply time-out. An open serial link adds
+// the serial port's own thread, which only hands the received bytes over. So every outcome of a
+// request (its reply or its time-out) is decided and delivered on the linker thread, one per
+// request, and a device's reply handler never runs beside its time-out.
+//
+// A lost TCP connection (reset, the device closing its end, a frame start that cannot be found) is
+// reconnected by the linker thread itself, backing off while the device stays away; the port stays
+// open until it is closed. Close waits for the linker thread, so it never runs on it.
 #pragma once
 
 #include "uDevTree.h"
 #include "uKroProtocol.h"
+#include "uLinkFrame.h"
 #include "uMsgQueue.h"
 
 #include <array>
@@ -24,6 +29,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class TSerialPort;
 class TTcpClient;
@@ -52,11 +58,15 @@ public:
     ~TModbusLinker() override;
 
     // Opens or closes the link; nothing when aValue is the current state. Called on the linker
-    // thread, the change is handed to the main thread.
+    // thread, the change is handed to the main thread. An open that fails leaves the port and its
+    // devices inactive and raises the reason.
     void SetActive(bool aValue) override;
 
-    // Frames and sends one request (linker thread). aLogCmd is the command's short name for the
-    // log. False only on the TCP reconnect path.
+    // Frames and sends one request (linker thread) and opens it: it ends in exactly one outcome,
+    // its reply (DoRcvPDU of the device set by SetRcvDev) or its time-out (ExecCmd(99)), both on
+    // the linker thread. aLogCmd is the command's short name for the log. False when the frame could
+    // not go out yet (a TCP link that is reconnecting; the request then goes out when the link is
+    // back within its time-out, or times out).
     bool Send(uint8_t aAddr, const uint8_t* aPDU, const std::string& aLogCmd, int aLen);
     // The frame of aPDU for the link's framing: RTU (address, PDU, CRC low byte first) or TCP
     // (transaction id, protocol 0, length, unit id, PDU).
@@ -71,11 +81,13 @@ public:
     TSerialPort* Comm() const { return FComm.get(); }
     uint16_t Tid() const { return FTid.load(); }
     int Scan() const { return FScan.load(); }
+    // TCP connections started since the link opened (diagnostic).
+    int ConnectAttempts() const { return FConnects.load(); }
 
     // Reports an action: stores it with the tick count and tells OnAction.
     virtual void DoAction(TMdlkAction aAction);
 
-    // The device whose request is outstanding; it receives the time-out.
+    // The device whose request goes out next; it receives that request's outcome.
     void SetRcvDev(TModbusDevice* aDev) { FRcvDev.store(aDev); }
     TModbusDevice* RcvDev() const { return FRcvDev.load(); }
     // WM_LINK_COMMAND to the linker thread; false when the link has no running thread.
@@ -88,41 +100,94 @@ protected:
     void SetState(TMdlkState aValue);
 
 private:
+    // The request outstanding on the link. Written and read by the linker thread only; FOpenId is
+    // the claim: whichever outcome takes the id first (compare-and-swap to 0) acts, the other one
+    // finds it gone and does nothing.
+    struct TRequest {
+        uint32_t Id = 0;
+        TReplyExpect Expect;
+        uint32_t SendTick = 0;
+        uint16_t Tid = 0;
+        TModbusDevice* Dev = nullptr;
+        bool Written = false; // its frame went out, wholly or in part (TCP)
+        bool Lost = false;    // its connection went away after that: it times out at the next check
+    };
+    // A chunk from the serial line, stamped when it arrived.
+    struct TRxChunk {
+        TBytes Bytes;
+        uint32_t Tick = 0;
+    };
+    enum TTcpState : uint8_t { tsDown, tsConnecting, tsConnected };
+    enum TTcpLogged : uint8_t { tlNone, tlUp, tlDown };
+
     void Open();
     void Close();
     void ThreadProc();
     void WndProc(const TMessage& aMsg);
-    void DoCommRead(const uint8_t* aData, size_t aLen);
-    void DoRecvCheck();
+    // Waits for what the next pass has to do (a posted command, bytes on the wire, the socket
+    // becoming writable) for at most a millisecond.
+    void WaitPass();
+    void Wake();
+
+    bool ClaimRequest(uint32_t aId);
+    void DeliverReply(TBytes& aPdu);
+    void ExpireRequest();
     void DoResponseCheck();
-    void DoDisconnect();
-    // The reconnect path of Send: time-out to the requesting device, a new connection.
-    void Reconnect();
-    // True when at least aCount bytes are waiting on the socket; they are peeked into aBuf.
-    bool IsCanRecv(uint8_t* aBuf, int aCount);
-    TModbusDevice* DeviceAt(uint8_t aAddr) const;
+
+    // Serial: the reader thread queues what it receives; the linker thread frames it.
+    void DoCommRead(const uint8_t* aData, size_t aLen);
+    void DoSerialRecv();
+
+    // TCP: connection upkeep, writing the request and reading replies, once per pass.
+    void DoTcpCheck();
+    void TcpConnect();
+    void TcpLost(const std::string& aWhy);
+    void TcpWrite();
+    void DoRecvCheck();
+    void TcpFrames();
+    void TcpDrain();
 
     std::unique_ptr<TSerialPort> FComm;
     std::unique_ptr<TTcpClient> FClient;
     std::mutex FHandleLock; // FHandle: created and destroyed in the main thread, posted to by all
     std::unique_ptr<TMsgWindow> FHandle;
     std::atomic<uint16_t> FTid{0};
-    std::mutex FAckLock; // FAck and FAckLen: filled by the serial thread, reset by Send
-    int FAckLen = 0;
-    std::array<uint8_t, cLinkBufSize> FAck{};
     std::thread FThread;
     std::atomic<std::thread::id> FThreadId{};
     TMsgQueue FQueue;
     std::atomic<bool> FQueueOpen{false};
+    int FWakeFd = -1;
     std::atomic<int> FScan{0};
     std::atomic<TMdlkState> FState{msBreak};
     std::atomic<TMdlkAction> FActing{maDisconnect};
     std::atomic<uint32_t> FActTick{0};
-    std::atomic<uint32_t> FSendTick{0};
     TMdlkActionEvent FOnAction;
     std::atomic<bool> FTerminated{false};
     std::atomic<TModbusDevice*> FRcvDev{nullptr};
+
+    TRequest FReq;
+    std::atomic<uint32_t> FOpenId{0};
+    uint32_t FNextId = 0;
+
+    std::mutex FRxLock; // FRxChunks: filled by the serial reader thread, taken by the linker thread
+    std::vector<TRxChunk> FRxChunks;
+    TRtuFramer FFramer;
+
+    TTcpState FTcpState = tsDown;
+    TTcpLogged FTcpLogged = tlNone;
+    uint32_t FTcpTick = 0; // tsConnecting: when the connect started; tsDown: when the next is due
+    int FTcpFailures = 0;  // failed connects and lost connections since the last good reply
+    std::atomic<int> FConnects{0};
+    TBytes FTx; // the request frame on its way out
+    size_t FTxSent = 0;
+    std::array<uint8_t, 2 * cLinkBufSize> FRx{};
+    size_t FRxLen = 0;
+    size_t FRxSkip = 0; // bytes still to come of a reply that was dropped at its time-out
 };
+
+// The wait before reconnecting after aFailures failed connects or lost connections in a row (since
+// the last good reply): none after the first, then 250 ms doubling up to 5 s.
+int ReconnectDelayMs(int aFailures);
 
 // The one link of single-device mode. It creates its device itself and takes its settings from
 // the section "ComSet" of the settings file each time it connects.

@@ -1,15 +1,15 @@
-// TTcpClient: a non-blocking TCP client socket for a link that polls.
+// TTcpClient: a non-blocking TCP client socket for a link that never waits on the network.
 //
-// Nothing here waits on the network: Connect only starts the connection, which completes in the
-// background; the writability poll tells when a send may go (and reports a failed connection or
-// a reset through its exception flag); waiting bytes are tested, peeked and read without blocking.
-// When a peek or read finds that the other side has closed or reset the connection, the
-// disconnect procedure is called once, on the thread that made that call.
+// The host is resolved once (Resolve, which may wait for the name service and so runs where the
+// link is opened); connections to the resolved address are then started without waiting
+// (StartConnect) and their outcome is polled (CheckConnect). Reads and writes never block: a write
+// may take only part of what it is given, a read returns what is there. A read that returns 0
+// means the other side has closed its end (FIN, half-close); a reset shows as an error that
+// IsConnectionLost recognises. The socket's descriptor can be given to poll() by the caller.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -21,42 +21,39 @@ public:
 
 class TTcpClient {
 public:
-    using TDisconnectProc = std::function<void()>;
+    enum TConnectState { csNone, csConnecting, csConnected, csFailed };
 
     TTcpClient();
     ~TTcpClient();
     TTcpClient(const TTcpClient&) = delete;
     TTcpClient& operator=(const TTcpClient&) = delete;
 
-    void SetOnDisconnect(TDisconnectProc aProc) { FOnDisconnect = std::move(aProc); }
-
-    // Starts a connection to aHost:aPort (a number or a service name); drops any previous one.
-    // Raises ETcpError when the host is unknown or no socket can be made.
-    void Connect(const std::string& aHost, const std::string& aPort);
-    // Closes the socket; this is no disconnect notice.
+    // Looks up aHost:aPort (a number or a service name) and keeps the first address. Raises
+    // ETcpError when the host is unknown or empty.
+    void Resolve(const std::string& aHost, const std::string& aPort);
+    // Drops any connection and starts a new one to the resolved address. Raises ETcpError when no
+    // socket can be made; a refusal shows later in CheckConnect.
+    void StartConnect();
+    // Where the connection started last stands, without waiting. On csFailed aErr holds the
+    // system's error code (ECONNREFUSED, ETIMEDOUT ...).
+    TConnectState CheckConnect(int& aErr);
+    // Closes the socket.
     void Disconnect();
     bool HasSocket() const;
+    // The socket's descriptor for poll(), -1 without one.
+    int Fd() const;
 
-    // Whether a send may go now. aExcept is set when the socket is in error: the connection was
-    // refused, reset or lost. Never waits.
-    bool PollWritable(bool& aExcept);
-
-    // The results below are byte counts; -1 is an error with the system's code in aErr, which is
-    // EAGAIN (EWOULDBLOCK) when nothing is there yet.
-    int BytesWaiting(int& aErr);
-    int Peek(void* aBuf, size_t aLen, int& aErr);
+    // Byte counts; -1 is an error with the system's code in aErr, which is EAGAIN (EWOULDBLOCK)
+    // when nothing can be done now. Read returns 0 when the other side has closed its end.
     int Read(void* aBuf, size_t aLen, int& aErr);
     int Write(const void* aBuf, size_t aLen, int& aErr);
 
-    // Error codes that mean the connection is gone (aborted, reset, broken pipe, not connected).
+    // Error codes that mean the connection is gone (aborted, reset, broken pipe, not connected,
+    // refused, timed out).
     static bool IsConnectionLost(int aErr);
 
 private:
-    int Receive(void* aBuf, size_t aLen, int aFlags, int& aErr);
-    void CheckClosed(int aResult, int aErr);
-
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
-    TDisconnectProc FOnDisconnect;
-    bool FNoticed = false;
+    TConnectState FState = csNone;
 };

@@ -2,6 +2,7 @@
 
 #include "uTickCount.h"
 
+#include <chrono>
 #include <cstdio>
 
 void TLogCapture::Install() {
@@ -64,6 +65,8 @@ void TTestDevice::CheckThreadMessage() {
 
 void TTestDevice::ExecCmd(int aStep) {
     if (aStep == cCmdTimeout) {
+        if (!Book())
+            return;
         ++FTimeouts;
         ++FDone;
         FReadyTick = GetTickCount();
@@ -79,6 +82,8 @@ void TTestDevice::ExecCmd(int aStep) {
             pdu = FPdus[static_cast<size_t>(FSent.load()) % FPdus.size()];
         }
         ++FSent;
+        FOpenPdu = pdu;
+        FOpen = true;
         Link()->SetRcvDev(this);
         Link()->Send(static_cast<uint8_t>(Addr()), pdu.data(), "Test", static_cast<int>(pdu.size()));
         return;
@@ -90,7 +95,22 @@ void TTestDevice::ExecCmd(int aStep) {
     }
 }
 
+bool TTestDevice::Book() {
+    if (!FOpen) {
+        ++FDoubles;
+        return false;
+    }
+    FOpen = false;
+    return true;
+}
+
 void TTestDevice::DoRcvPDU(TRecNode*, TBytes& aPDU) {
+    if (!Book())
+        return;
+    if (!AnswersRequest(FOpenPdu, aPDU))
+        ++FWrong;
+    if (int ms = FHandlerMs.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     {
         std::lock_guard<std::mutex> lock(FLock);
         FReceived.push_back(aPDU);
@@ -192,4 +212,37 @@ TBytes UnitInfoRequest() {
 
 TBytes ChanDataRequest(int aChannels) {
     return BuildChanDataRequest(1, aChannels);
+}
+
+TBytes ChanInfoRequest(int aChan) {
+    TKroRequest req;
+    req.Param = static_cast<uint8_t>(aChan);
+    return BuildKroRequest(12, req);
+}
+
+bool AnswersRequest(const TBytes& aRequest, const TBytes& aReply) {
+    if (aRequest.size() < 4 || aReply.size() < 2)
+        return false;
+    if (aRequest[0] == cReadInputRegs) {
+        const size_t count = aRequest[4];
+        return aReply[0] == cReadInputRegs && aReply[1] == 2 * count && aReply.size() == 2 + 2 * count;
+    }
+    if (aRequest[0] != cKroFunc || aReply[0] != cKroFunc || aReply.size() < 4 || aReply[2] != aRequest[2])
+        return false;
+    if (aRequest[2] == ktUnitInfo)
+        return aReply.size() == 132;
+    if (aRequest[2] == ktChanInfo)
+        return aReply.size() == 164 && aReply[3] == aRequest[3];
+    return false;
+}
+
+std::vector<TBytes> MixedRequests(int aChannels) {
+    std::vector<TBytes> out;
+    for (int i = 0; i < aChannels; ++i) {
+        out.push_back(ChanInfoRequest(i));
+        out.push_back(ChanDataRequest(i + 1));
+        if (i % 3 == 0)
+            out.push_back(UnitInfoRequest());
+    }
+    return out;
 }

@@ -38,7 +38,10 @@ private:
     std::vector<std::string> FLines;
 };
 
-// A device that sends the requests it is given, one at a time, and keeps what comes back.
+// A device that sends the requests it is given, one at a time, and keeps what comes back. It books
+// every outcome against the request outstanding when it arrives: a second outcome of a request, or
+// a reply that does not answer the request it arrived for, is counted, so no fault of the link can
+// hide in a total.
 class TTestDevice : public TModbusDevice {
 public:
     static constexpr int cSendStep = 11;
@@ -52,7 +55,12 @@ public:
     // All planned requests are answered or timed out.
     bool Done() const { return FDone.load() >= FSends.load(); }
 
+    // Each reply handler takes this long, as a slow device would.
+    void SetHandlerMs(int aMs) { FHandlerMs = aMs; }
+
     int Replies() const { return FReplies.load(); }
+    int Doubles() const { return FDoubles.load(); } // outcomes of a request that had one already
+    int Wrong() const { return FWrong.load(); }     // replies that answer another request
     int Timeouts() const { return FTimeouts.load(); }
     int Sent() const { return FSent.load(); }
     int Events() const { return FEvents.load(); } // reply events that reached the main thread
@@ -79,6 +87,14 @@ private:
     std::atomic<bool> FWaiting{false};
     std::atomic<uint32_t> FReadyTick{0};
     int FPauseMs = 0;
+    std::atomic<int> FHandlerMs{0};
+    // The request outstanding and whether it has had its outcome (linker thread).
+    TBytes FOpenPdu;
+    bool FOpen = false;
+    std::atomic<int> FDoubles{0};
+    std::atomic<int> FWrong{0};
+    // Books one outcome of the open request; false when it had one already.
+    bool Book();
 };
 
 class TLinkTest : public testing::Test {
@@ -118,3 +134,10 @@ protected:
 // Request PDUs the tests send.
 TBytes UnitInfoRequest();              // 41 FD 01 00
 TBytes ChanDataRequest(int aChannels); // 04 01 00 00 nn
+TBytes ChanInfoRequest(int aChan);     // 41 FD 02 i
+// Whether aReply is kro-sim's answer to aRequest (one of the three above): its function, type,
+// channel and length.
+bool AnswersRequest(const TBytes& aRequest, const TBytes& aReply);
+// Distinct neighbours: unit information, channel records and channel values of varying counts, so
+// that the reply to any one of them answers none of the requests next to it.
+std::vector<TBytes> MixedRequests(int aChannels);

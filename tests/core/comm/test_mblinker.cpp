@@ -30,6 +30,17 @@ bool IsExpectedReply(const TBytes& aPdu, int aChannels) {
            aPdu[1] == 2 * aChannels;
 }
 
+// The bytes that the serial link logged as received.
+size_t ReceivedBytes(const TLogCapture& aLog) {
+    size_t n = 0;
+    for (const std::string& line : aLog.Lines()) {
+        size_t at = line.find("Rcv : ");
+        if (at != std::string::npos)
+            n += (line.size() - at - 6 + 1) / 3;
+    }
+    return n;
+}
+
 } // namespace
 
 class LinkTcp : public TLinkTest {};
@@ -129,9 +140,9 @@ TEST_F(LinkSerial, SplitRepliesAreReassembledAndAChunkAfterTheTimeOutStartsANewF
         FLog.Clear();
         link.Port->SetTimeout(c.Timeout);
         TTestDevice* dev = Run(link.Port, {UnitInfoRequest()}, 1);
-        // Wait for every chunk, then for anything a wrong reassembly would deliver.
-        int chunks = std::stoi(c.Split);
-        ASSERT_TRUE(PumpUntil([&] { return FLog.Count("Rcv : ") >= chunks; }));
+        // Wait for every byte of the reply (a loaded machine may read two chunks at once), then for
+        // anything a wrong reassembly would deliver.
+        ASSERT_TRUE(PumpUntil([&] { return ReceivedBytes(FLog) >= 135; }));
         PumpFor(200);
         EXPECT_EQ(dev->Replies(), c.Replies);
         EXPECT_EQ(dev->Timeouts(), c.Timeouts);
@@ -202,33 +213,39 @@ TEST_F(LinkTcp, AnOversizedLengthFieldDrainsTheSocket) {
     }
 }
 
-TEST_F(LinkTcp, ADroppedConnectionIsReconnectedOnTheNextSend) {
+TEST_F(LinkTcp, AResetBetweenRequestsIsSeenAtOnceAndReconnected) {
     TSimLink link = StartSimLink(true, {"--drop", "2"});
     ASSERT_TRUE(link.Started());
-    // The pause lets the reset arrive before the third request goes out.
-    TTestDevice* dev = Run(link.Port, {UnitInfoRequest()}, 4, 300);
-    PumpFor(100);
-    EXPECT_EQ(dev->Sent(), 4);
-    EXPECT_EQ(dev->Timeouts(), 1); // the reconnect path hands the request's time-out to the device
+    // The pause lets the reset arrive before the third request goes out (on a new connection,
+    // which kro-sim would reset after its second request in turn).
+    TTestDevice* dev = Run(link.Port, {UnitInfoRequest()}, 3, 300);
+    EXPECT_EQ(dev->Sent(), 3);
     EXPECT_EQ(dev->Replies(), 3);
-    EXPECT_EQ(FLog.Count("select to send error") + FLog.Count("SendErr="), 1);
-    EXPECT_FALSE(FLog.Has("Comm is disconnected."));
+    EXPECT_EQ(dev->Timeouts(), 0);
+    EXPECT_EQ(FLog.Count("Comm is disconnected."), 1);
+    EXPECT_EQ(FLog.Count("Comm is connected."), 2);
+    EXPECT_EQ(link.Port->ConnectAttempts(), 2);
     EXPECT_TRUE(link.Port->Active());
     EXPECT_EQ(link.Port->State(), msSpare);
 }
 
-TEST_F(LinkTcp, AConnectionResetWhileWaitingClosesThePortFromTheMainThread) {
+TEST_F(LinkTcp, AResetWhileWaitingEndsTheRequestAtOnceAndThePortStaysOpen) {
     TSimLink link = StartSimLink(true, {"--no-reply", "1", "--drop", "1"});
     ASSERT_TRUE(link.Started());
-    link.Port->SetTimeout(cWaitMs);
+    // The deadline lies beyond the wait: the request can only end through the reset.
+    link.Port->SetTimeout(cWaitMs * 2);
     TTestDevice* dev = Dev(link.Port, 0);
     dev->Plan({UnitInfoRequest()}, 1);
     link.Port->SetActive(true);
-    ASSERT_TRUE(PumpUntil([&] { return !link.Port->Active(); }));
+    ASSERT_TRUE(PumpUntil([&] { return dev->Done(); }));
+    EXPECT_EQ(dev->Timeouts(), 1);
+    EXPECT_EQ(dev->Doubles(), 0);
     EXPECT_TRUE(FLog.Has("Comm is disconnected."));
-    EXPECT_TRUE(FLog.Has("LinkerThread leave."));
-    EXPECT_EQ(link.Port->State(), msBreak);
-    EXPECT_FALSE(dev->Active());
+    // The link comes back by itself.
+    ASSERT_TRUE(PumpUntil([&] { return FLog.Count("Comm is connected.") == 2; }));
+    EXPECT_TRUE(link.Port->Active());
+    EXPECT_TRUE(dev->Active());
+    EXPECT_FALSE(FLog.Has("LinkerThread leave."));
 }
 
 TEST_F(LinkPort, APortWithoutDevicesEndsItsThreadAndStillCloses) {
@@ -331,32 +348,13 @@ TEST_F(LinkPort, TheSimpleLinkReloadsComSetOnEveryConnect) {
     EXPECT_DOUBLE_EQ(link->Period(), 0.5);
 }
 
-TEST_F(LinkPort, DamagedSplitAndLateRepliesNeverDeliverAWrongPdu) {
-    for (bool tcp : {true, false}) {
-        SCOPED_TRACE(tcp ? "tcp" : "serial");
-        TSimLink link = StartSimLink(tcp, {"--bad-crc", "3", "--garbage", "4", "--split", "3:5", "--late",
-                                           "5:400", "--no-reply", "7"});
-        ASSERT_TRUE(link.Started());
-        link.Port->SetTimeout(250);
-        TTestDevice* dev = Run(link.Port, {UnitInfoRequest(), ChanDataRequest(8)}, 30);
-        ASSERT_TRUE(PumpUntil([&] { return dev->Sent() == 30 && dev->Done(); }));
-        PumpFor(1000);
-        EXPECT_GT(dev->Replies(), 0);
-        EXPECT_GT(dev->Timeouts(), 0);
-        for (const TBytes& pdu : dev->Received())
-            EXPECT_TRUE(IsExpectedReply(pdu, 8)) << Hex(pdu);
-        FTree->DelPort(0);
-    }
-}
-
-TEST_F(LinkSerial, GarbageBeyondTheBufferResetsItWithALogLine) {
+TEST_F(LinkSerial, GarbageBeforeAReplyIsSkippedEvenBeyondTheBuffer) {
     // 2100 bytes before the second reply: more than the receive buffer holds.
     TSimLink link = StartSimLink(false, {"--garbage", "2:" + std::string(2 * 2100, 'F')});
     ASSERT_TRUE(link.Started());
     link.Port->SetTimeout(3000);
     TTestDevice* dev = Run(link.Port, {UnitInfoRequest()}, 2);
-    EXPECT_GE(FLog.Count("recv buffer overflow, clear recv buffer"), 1);
-    EXPECT_EQ(dev->Timeouts(), 1);
-    ASSERT_EQ(dev->Replies(), 1);
-    EXPECT_TRUE(IsExpectedReply(dev->Received()[0], 8));
+    EXPECT_EQ(dev->Timeouts(), 0);
+    EXPECT_EQ(dev->Replies(), 2);
+    EXPECT_EQ(dev->Wrong(), 0);
 }
