@@ -2,7 +2,7 @@
 //
 //  - LinkRoundTrip/tcp, /serial: one request and its reply through a link, from the moment the
 //    device posts the command to the linker thread to the delivery of the reply (median and 90th
-//    percentile in ms as counters);
+//    percentile in ms as counters); PlainClientRoundTrip: the same read by a minimal blocking client;
 //  - Mbpoll/tcp, /rtu: the same read of input registers done by one mbpoll run (process start and
 //    connection included, as a user or script would pay it);
 //  - IdleLink/tcp: the CPU time of this process while one link is open and idle, in percent of one
@@ -21,7 +21,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,6 +54,7 @@ public:
         std::unique_lock<std::mutex> lock(FLock);
         FAnswered = false;
         FWanted = true;
+        Link()->WakeThread();
         FDone.wait(lock, [this] { return FAnswered; });
         return FSeconds;
     }
@@ -73,6 +78,13 @@ public:
         FLastScan = now;
     }
     double MaxScanGapMs() const { return FMaxGapMs.load(); }
+    // A recorder with a row to write every aMs (0: none).
+    void ScanEvery(int aMs) { FScanEveryMs = aMs; }
+    int NextPassMs() const override {
+        if ((FKeepAsking.load() || FWanted.load()) && Link()->State() == msSpare)
+            return 0;
+        return FScanEveryMs.load() > 0 ? FScanEveryMs.load() : 1000;
+    }
     // Asks for requests without waiting for them, as a recorder that keeps polling would.
     void KeepAsking() { FKeepAsking = true; }
     void CheckThreadMessage() override {
@@ -100,6 +112,7 @@ private:
     Clock::time_point FLastScan;
     std::atomic<double> FMaxGapMs{0};
     std::atomic<bool> FKeepAsking{false};
+    std::atomic<int> FScanEveryMs{0};
 };
 
 struct TBenchLink {
@@ -191,6 +204,45 @@ void Mbpoll(benchmark::State& aState, bool aTcp) {
     SetPercentiles(aState, times);
 }
 
+// The same read of the channel values by a minimal blocking client of the benchmark's own: the
+// round trip that the wire and kro-sim allow.
+void PlainClientRoundTrip(benchmark::State& aState) {
+    TBenchSim sim(true);
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(sim.Sim->Port());
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (!sim.Started() || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0) {
+        aState.SkipWithError("kro-sim did not start");
+        ::close(fd);
+        return;
+    }
+    const TBytes pdu = BuildChanDataRequest(1, 8);
+    TBytes frame{0, 0, 0, 0, 0, static_cast<uint8_t>(pdu.size() + 1), 1};
+    frame.insert(frame.end(), pdu.begin(), pdu.end());
+    std::vector<double> times;
+    uint8_t buf[512];
+    for (auto _ : aState) {
+        auto t0 = Clock::now();
+        ::send(fd, frame.data(), frame.size(), 0);
+        size_t got = 0, want = 6;
+        while (got < want) {
+            ssize_t n = ::recv(fd, buf + got, sizeof buf - got, 0);
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
+            if (got >= 6)
+                want = 6 + (size_t(buf[4]) << 8 | buf[5]);
+        }
+        times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    ::close(fd);
+    SetPercentiles(aState, times);
+}
+
 double CpuSeconds() {
     rusage u{};
     ::getrusage(RUSAGE_SELF, &u);
@@ -234,6 +286,7 @@ void BlackHoledConnect(benchmark::State& aState) {
     for (auto _ : aState) {
         TBlackHole hole;
         TBenchLink link(true, hole.Port(), "");
+        link.Dev->ScanEvery(20);
         link.Dev->KeepAsking();
         std::this_thread::sleep_for(std::chrono::seconds(5));
         aState.counters["max_scan_gap_ms"] = link.Dev->MaxScanGapMs();
@@ -246,6 +299,7 @@ void BlackHoledConnect(benchmark::State& aState) {
 BENCHMARK(RefusedPort)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BlackHoledConnect)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK_CAPTURE(LinkRoundTrip, tcp, true)->Unit(benchmark::kMillisecond)->Iterations(500)->UseRealTime();
+BENCHMARK(PlainClientRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(500)->UseRealTime();
 BENCHMARK_CAPTURE(LinkRoundTrip, serial, false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(500)

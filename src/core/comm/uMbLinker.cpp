@@ -12,6 +12,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -139,10 +140,33 @@ void TModbusLinker::WaitPass() {
             fds[n].events |= POLLOUT;
         ++n;
     }
-    if (::poll(fds, static_cast<nfds_t>(n), 1) > 0 && FWakeFd >= 0 && (fds[0].revents & POLLIN)) {
+    if (::poll(fds, static_cast<nfds_t>(n), PassWaitMs()) > 0 && FWakeFd >= 0 && (fds[0].revents & POLLIN)) {
         uint64_t count = 0;
         (void)!::read(FWakeFd, &count, sizeof count);
     }
+}
+
+int TModbusLinker::PassWaitMs() {
+    // Nothing is ever late by more than this, whatever a device answers.
+    constexpr int cMaxWaitMs = 1000;
+    int wait = cMaxWaitMs;
+    auto until = [&wait](uint32_t aTick) {
+        const int32_t left = static_cast<int32_t>(aTick - GetTickCount());
+        wait = std::clamp<int32_t>(left, 0, wait);
+    };
+    // One message is taken per pass: the rest are due at once.
+    if (!FQueue.Empty() || FTerminated.load())
+        return 0;
+    if (FOpenId.load() != 0)
+        until(FReq.Lost ? GetTickCount() : FReq.SendTick + static_cast<uint32_t>(FTimeout));
+    if (FClient && FTcpState == tsDown)
+        until(FTcpTick);
+    else if (FClient && FTcpState == tsConnecting)
+        until(FTcpTick + static_cast<uint32_t>(FTimeout));
+    for (int i = 0, count = Count(); i < count && wait > 0; ++i)
+        if (auto* dev = dynamic_cast<TModbusDevice*>(GetItem(i)))
+            wait = std::clamp(dev->NextPassMs(), 0, wait);
+    return wait;
 }
 
 void TModbusLinker::Encode(uint8_t aAddr, const uint8_t* aPDU, TBytes& aFrame, int aLen) const {

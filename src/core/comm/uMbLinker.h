@@ -95,6 +95,8 @@ public:
     // WM_LINK_EVENT to the hidden window; false when the link is closed.
     bool PostWindowMessage(uint32_t aMsg, void* aWParam, intptr_t aLParam);
     bool IsLinkerThread() const;
+    // Ends the linker thread's wait now: something it looks at has changed.
+    void WakeThread() { Wake(); }
 
 protected:
     void SetState(TMdlkState aValue);
@@ -124,9 +126,10 @@ private:
     void Close();
     void ThreadProc();
     void WndProc(const TMessage& aMsg);
-    // Waits for what the next pass has to do (a posted command, bytes on the wire, the socket
-    // becoming writable) for at most a millisecond.
+    // Waits for what the next pass has to do: a posted command, bytes on the wire, the socket
+    // becoming writable, the reply deadline, a reconnect or connect deadline, or a device due.
     void WaitPass();
+    int PassWaitMs();
     void Wake();
 
     bool ClaimRequest(uint32_t aId);

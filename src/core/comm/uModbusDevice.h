@@ -21,6 +21,11 @@ public:
     // Linker thread, while the link is idle and the device neither disabled nor broken: the device
     // posts its next command.
     virtual void CheckThreadMessage() {}
+    // Linker thread: how many milliseconds may pass before ExecThreadScan or CheckThreadMessage has
+    // something to do. The linker thread sleeps until the soonest device is due, a command is posted,
+    // a reply comes or the reply deadline passes; a device whose due time changes from another thread
+    // wakes it (TModbusLinker::WakeThread). The base asks for a pass every millisecond.
+    virtual int NextPassMs() const { return 1; }
     // A step (linker thread, from PostCmd) or an event (main thread, from PostEvt); 99 is the reply
     // time-out, run in the thread that detected it.
     virtual void ExecCmd(int /*aStep*/) {}

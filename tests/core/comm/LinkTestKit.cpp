@@ -47,6 +47,12 @@ void TTestDevice::Plan(std::vector<TBytes> aPdus, int aSends, int aPauseMs) {
     }
     FPauseMs = aPauseMs;
     FSends = aSends;
+    if (TModbusLinker* link = Link())
+        link->WakeThread();
+}
+
+int TTestDevice::NextPassMs() const {
+    return FSent.load() < FSends.load() ? 1 : FIdleMs.load();
 }
 
 std::vector<TBytes> TTestDevice::Received() const {

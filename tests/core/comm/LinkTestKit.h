@@ -57,6 +57,9 @@ public:
 
     // Each reply handler takes this long, as a slow device would.
     void SetHandlerMs(int aMs) { FHandlerMs = aMs; }
+    // With nothing planned, the device needs a pass only every aMs (the base: every millisecond).
+    void SetIdleMs(int aMs) { FIdleMs = aMs; }
+    int NextPassMs() const override;
 
     int Replies() const { return FReplies.load(); }
     int Doubles() const { return FDoubles.load(); } // outcomes of a request that had one already
@@ -88,6 +91,7 @@ private:
     std::atomic<uint32_t> FReadyTick{0};
     int FPauseMs = 0;
     std::atomic<int> FHandlerMs{0};
+    std::atomic<int> FIdleMs{1};
     // The request outstanding and whether it has had its outcome (linker thread).
     TBytes FOpenPdu;
     bool FOpen = false;

@@ -263,6 +263,26 @@ TEST_F(LinkPort, APortWithoutDevicesEndsItsThreadAndStillCloses) {
     EXPECT_TRUE(FLog.Has(TranslateText("Port is closed.")));
 }
 
+TEST_F(LinkPort, AnIdleLinkSleepsUntilItsDeviceIsDueAndWakesForItsWork) {
+    for (bool tcp : {true, false}) {
+        SCOPED_TRACE(tcp ? "tcp" : "serial");
+        TSimLink link = StartSimLink(tcp, {});
+        ASSERT_TRUE(link.Started());
+        TTestDevice* dev = Dev(link.Port, 0);
+        dev->SetIdleMs(5000);
+        Run(link.Port, {UnitInfoRequest()}, 1);
+        const int scans = link.Port->Scan();
+        PumpFor(500);
+        // A link that woke every millisecond would have made hundreds of passes.
+        EXPECT_LE(link.Port->Scan() - scans, 20);
+        // New work wakes it: the requests go out and their replies come in.
+        dev->Plan({UnitInfoRequest()}, 3);
+        ASSERT_TRUE(PumpUntil([&] { return dev->Done(); }));
+        EXPECT_EQ(dev->Replies(), 3);
+        FTree->DelPort(0);
+    }
+}
+
 TEST_F(LinkPort, SettingTheSameActiveStateTwiceDoesNothing) {
     TSimLink link = StartSimLink(true, {});
     ASSERT_TRUE(link.Started());
