@@ -6,9 +6,9 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
-  libasio-dev libpugixml-dev gettext
+  libasio-dev libpugixml-dev gettext libxlsxwriter-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  socat mbpoll xvfb xauth fonts-wqy-microhei
+  socat mbpoll xvfb xauth fonts-wqy-microhei unzip
   libreoffice-calc
 )
 

@@ -12,4 +12,5 @@ list(APPEND KRO_CORE_SOURCES
   recdata/uRecStatistics.cpp
   recdata/uRecAccum.cpp
   recdata/uExcelExport.cpp
+  recdata/uSheetExport.cpp
   recdata/uRecFind.cpp)

@@ -1,0 +1,129 @@
+// The CSV and xlsx exports: the CSV byte for byte, the xlsx as a workbook whose sheets hold every row
+// (read back from its zip container by the system's unzip tool where there is one; the cell values
+// are compared in a spreadsheet program by the end-to-end export test).
+#include "DataToolFiles.h"
+#include "uSheetExport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr uint16_t cBreak = 0xFFFF;
+
+class SheetExport : public ::testing::Test {
+protected:
+    TTempFolder FTmp;
+
+    // Three rows of two channels: the bottom, the middle with a break, the top.
+    std::unique_ptr<TRecFile> SmallFile(const std::string& aName = "A,B \"x\"") {
+        TTestFileSpec layout;
+        layout.Rows = 3;
+        const std::vector<std::vector<uint16_t>> codes = {{0, 0}, {32767, cBreak}, {65534, 65534}};
+        WriteTestFile(FTmp / "small.NHD", layout, [&](int aRow, int aChan) {
+            return codes[static_cast<size_t>(aRow)][static_cast<size_t>(aChan)];
+        });
+        {
+            TRecFile f(FTmp / "small.NHD");
+            f.LoadFileInfo(false);
+            TChanInfo info = f.GetRecChan(0)->Info();
+            StrToFixed(aName, info.ChanName);
+            f.SetChanInfo(0, info);
+        }
+        return LoadTestFile(FTmp / "small.NHD");
+    }
+};
+
+} // namespace
+
+TEST_F(SheetExport, TheCsvHoldsTheRowsWithTheirDecimalsBreaksAndIsoTimes) {
+    const auto file = SmallFile();
+    const std::string out = FTmp / "out.csv";
+    const TExportResult r = ExportRows(*file, out, efCsv, 0, 2, 1);
+    EXPECT_EQ(r.Status, esDone);
+    EXPECT_EQ(r.Rows, 3);
+    EXPECT_EQ(TTempFolder::ReadAll(out), "\xEF\xBB\xBF"
+                                         "Index,Time,\"A,B \"\"x\"\"(mV)\",CH2(mV)\r\n"
+                                         "1,2021-03-04T12:00:00,0.0,-50.0\r\n"
+                                         "2,2021-03-04T12:00:10,50.0,-.--\r\n"
+                                         "3,2021-03-04T12:00:20,100.0,50.0\r\n");
+
+    // Every second row, and the same text on a stream without the byte-order mark.
+    ASSERT_EQ(ExportRows(*file, out, efCsv, 0, 2, 2).Rows, 2);
+    EXPECT_NE(TTempFolder::ReadAll(out).find("2,2021-03-04T12:00:20,100.0,50.0\r\n"), std::string::npos);
+    std::FILE* stream = std::fopen((FTmp / "stream.csv").c_str(), "wb");
+    ASSERT_TRUE(WriteCsv(*file, stream, 0, 2, 2, false));
+    std::fclose(stream);
+    EXPECT_EQ("\xEF\xBB\xBF" + TTempFolder::ReadAll(FTmp / "stream.csv"), TTempFolder::ReadAll(out));
+}
+
+TEST_F(SheetExport, ACancelledExportIsAWholeFileOfTheRowsWritten) {
+    TTestFileSpec layout;
+    layout.Chans = 1;
+    layout.Interval = 1;
+    layout.Rows = 1000;
+    WriteTestFile(FTmp / "long.NHD", layout, [](int aRow, int) { return static_cast<uint16_t>(aRow); });
+    const auto file = LoadTestFile(FTmp / "long.NHD");
+    for (TExportFormat format : {efCsv, efXlsx}) {
+        SCOPED_TRACE(format);
+        const std::string out = ExportFileName(FTmp / "cut", format);
+        int calls = 0;
+        const TExportResult r = ExportRows(*file, out, format, 0, 999, 1, [&](int) { return ++calls < 4; });
+        EXPECT_EQ(r.Status, esCancelled);
+        EXPECT_EQ(r.Rows, 200); // the rows before the stop at row 300: 0 … 199 (reports at 0, 0, 100, 200)
+        const std::string bytes = TTempFolder::ReadAll(out);
+        if (format == efCsv) {
+            EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+        } else {
+            // A closed zip container ends with its end-of-central-directory record.
+            ASSERT_GT(bytes.size(), 22u);
+            EXPECT_NE(bytes.rfind("PK\x05\x06"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(SheetExport, NamesFormatsAndRefusals) {
+    EXPECT_EQ(ExportFormatOf("a/b.XLSX"), efXlsx);
+    EXPECT_EQ(ExportFormatOf("b.csv"), efCsv);
+    EXPECT_EQ(ExportFormatOf("b.xls"), efXml);
+    EXPECT_EQ(ExportFormatOf("b"), efXml);
+    EXPECT_EQ(ExportFileName("d/b.txt", efXlsx), "d/b.xlsx");
+    EXPECT_EQ(ExportFileName("d/b", efCsv), "d/b.csv");
+    EXPECT_EQ(ExportFileName("d/b.csv", efXml), "d/b.xls");
+    TExportFormat f = efXml;
+    EXPECT_TRUE(ParseExportFormat("CSV", f));
+    EXPECT_EQ(f, efCsv);
+    EXPECT_FALSE(ParseExportFormat("ods", f));
+    EXPECT_EQ(CsvField("plain"), "plain");
+    EXPECT_EQ(CsvField("a\nb"), "\"a\nb\"");
+
+    const auto file = SmallFile("CH1");
+    for (TExportFormat format : {efCsv, efXlsx}) {
+        SCOPED_TRACE(format);
+        // The recording itself and a device node are never replaced.
+        EXPECT_EQ(ExportRows(*file, file->FileName(), format, 0, 2, 1).Status, esFailed);
+        EXPECT_EQ(ExportRows(*file, "/dev/null", format, 0, 2, 1).Status, esFailed);
+        const TExportResult r = ExportRows(*file, FTmp / "no-such-folder/x", format, 0, 2, 1);
+        EXPECT_EQ(r.Status, esFailed);
+        EXPECT_FALSE(r.Reason.empty());
+    }
+}
+
+TEST_F(SheetExport, AnXlsxWorkbookHoldsEveryRowInItsSheet) {
+    const auto file = SmallFile("CH1");
+    const std::string out = FTmp / "out.xlsx";
+    const TExportResult r = ExportRows(*file, out, efXlsx, 0, 2, 1);
+    ASSERT_EQ(r.Status, esDone);
+    EXPECT_EQ(r.Rows, 3);
+    EXPECT_EQ(r.Sheets, 1);
+    const std::string list = FTmp / "sheet.xml";
+    const std::string cmd = "unzip -p '" + out + "' xl/worksheets/sheet1.xml > '" + list + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0)
+        GTEST_SKIP() << "no unzip to read the workbook back";
+    const std::string xml = TTempFolder::ReadAll(list);
+    EXPECT_NE(xml.find("<pane ySplit=\"1\""), std::string::npos); // the heading row stays
+    EXPECT_NE(xml.find("<c r=\"C2\" s=\""), std::string::npos);   // a number with its format
+    EXPECT_NE(xml.find("<c r=\"D4\" s=\""), std::string::npos);
+    EXPECT_EQ(xml.find("<c r=\"A5\""), std::string::npos);
+}
