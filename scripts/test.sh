@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs all tests:
-#  1. the normal build with every test;
+#  1. the normal build with every test, and its Debian package checked;
 #  2. the core again under AddressSanitizer and UndefinedBehaviorSanitizer, so the loaders of
 #     untrusted files are checked for every out-of-bounds access and undefined operation;
 #  3. the acquisition tests under ThreadSanitizer.
@@ -10,6 +10,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 "$root/scripts/build.sh" "$root/build"
 (cd "$root/build" && ctest --output-on-failure --parallel "$(nproc)")
+# The Debian package of that build, its contents and its executables run as installed.
+rm -f "$root"/build/kro_*.deb
+(cd "$root/build" && cpack -G DEB >/dev/null)
+mkdir -p "$root/build/test-tmp"
+"$root/tests/package/package_test.sh" "$root"/build/kro_*.deb "$root/build/test-tmp"
 
 "$root/scripts/build.sh" "$root/build-asan" -DKRO_BUILD_GUI=OFF -DKRO_BUILD_BENCH=OFF -DKRO_SANITIZE=ON
 (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -5,6 +5,7 @@
 // an exit code: 0 done, 1 a file could not be read or written, 2 a bad command line.
 #include "cliCommands.h"
 #include "uAppUtils.h"
+#include "uVersion.h"
 
 #include <clocale>
 #include <cstdio>
@@ -25,6 +26,7 @@ void PrintUsage(std::FILE* aOut) {
     std::fprintf(aOut, "usage: kro-cli COMMAND ARGUMENTS\n");
     for (const TCliCommand* cmd : CliCommands())
         std::fprintf(aOut, "       kro-cli %s %s\n", cmd->Name, cmd->Usage);
+    std::fprintf(aOut, "       kro-cli --version\n");
     std::fprintf(aOut, "\ncommands:\n");
     for (const TCliCommand* cmd : CliCommands())
         std::fprintf(aOut, "  %-6s %s\n", cmd->Name, cmd->Summary);
@@ -98,6 +100,10 @@ int main(int argc, char** argv) {
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         PrintUsage(stdout);
+        return ceOK;
+    }
+    if (args[0] == "--version") {
+        std::printf("kro-cli %s\n", cKroVersion);
         return ceOK;
     }
     const TCliCommand* cmd = FindCliCommand(args[0]);

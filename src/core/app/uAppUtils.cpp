@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -57,14 +58,55 @@ std::shared_ptr<TAsyncLogFile> CurrentLog() {
 // ---------------------------------------------------------------------------------------------
 // Paths and process-wide objects
 
+namespace {
+
+std::string WithSeparator(std::string aDir) {
+    if (aDir.empty() || aDir.back() != '/')
+        aDir += '/';
+    return aDir;
+}
+
+} // namespace
+
 std::string GetAppDir() {
     const char* home = std::getenv("KRO_HOME");
-    if (home == nullptr || *home == '\0')
-        return GetExeDir();
-    std::string dir = home;
-    if (dir.back() != '/')
-        dir += '/';
+    if (home != nullptr && *home != '\0')
+        return WithSeparator(home);
+    // An installed station keeps its settings per user even when run by one who could write /usr/bin.
+    const std::string exeDir = GetExeDir();
+    if (GetShareDir() == exeDir && ::access(exeDir.c_str(), W_OK) == 0)
+        return exeDir;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* user = std::getenv("HOME");
+    std::string dir;
+    if (xdg != nullptr && *xdg == '/')
+        dir = WithSeparator(xdg) + "kro/";
+    else if (user != nullptr && *user != '\0')
+        dir = WithSeparator(user) + ".local/share/kro/";
+    else
+        return exeDir;
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
     return dir;
+}
+
+std::string GetShareDir() {
+    const std::string exeDir = GetExeDir();
+    std::error_code error;
+    const std::filesystem::path installed =
+        std::filesystem::path(exeDir).parent_path().parent_path() / "share/kro";
+    if (std::filesystem::path(exeDir).parent_path().filename() == "bin" &&
+        std::filesystem::is_directory(installed, error))
+        return WithSeparator(installed.string());
+    return exeDir;
+}
+
+std::string FindAppFile(const std::string& aName) {
+    std::error_code error;
+    const std::string own = GetAppDir() + aName;
+    if (std::filesystem::exists(own, error))
+        return own;
+    return GetShareDir() + aName;
 }
 
 std::string GetDataPath() {

@@ -17,9 +17,18 @@
 
 class TRecDocMgr;
 
-// The application folder: the executable's folder, or the folder named by KRO_HOME when set.
-// Returned with its trailing separator.
+// The application folder, with its trailing separator: the folder named by KRO_HOME when set; else
+// the executable's folder when this user can write it and it is no installation (a build, a copy
+// on a stick); else the user's own data folder ($XDG_DATA_HOME/kro/, else ~/.local/share/kro/),
+// made when missing.
 std::string GetAppDir();
+// The folder of the files the station ships (catalogues, report template, manual), with its
+// trailing separator: <prefix>/share/kro/ beside an installed executable's bin folder, else the
+// executable's folder.
+std::string GetShareDir();
+// aName in the application folder when it is there (a user's own copy wins), else in the shipped
+// files' folder.
+std::string FindAppFile(const std::string& aName);
 // ExeSet/DataPath, read anew at each call; default the application folder followed by "Data/".
 // Returned as stored, so callers append names directly.
 std::string GetDataPath();

@@ -1,5 +1,7 @@
 #include "uLanguage.h"
 
+#include "uAppUtils.h"
+
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +54,7 @@ std::string FindCatalogueDir(const std::string& aAppDir) {
     const std::string own = aAppDir + "locale";
     if (std::filesystem::is_directory(own, error))
         return own;
-    return GetExeDir() + "locale";
+    return GetShareDir() + "locale";
 }
 
 void BindCatalogues(const std::string& aLocaleDir) {

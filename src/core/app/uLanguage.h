@@ -8,7 +8,8 @@
 #include <string>
 
 // The folder holding <lang>/LC_MESSAGES/KRO.mo: aAppDir + "locale" when that folder exists, else
-// the one beside the executable (an application folder set by KRO_HOME may carry none).
+// the shipped one (GetShareDir: beside the executable, or an installation's share/kro); an
+// application folder set by KRO_HOME or a user's data folder carries none.
 std::string FindCatalogueDir(const std::string& aAppDir);
 // Binds the domain "KRO" to aLocaleDir with UTF-8 texts and makes it the current domain.
 void BindCatalogues(const std::string& aLocaleDir);

@@ -4,6 +4,7 @@
 #include "uCmdIcons.h"
 #include "uGuiText.h"
 #include "uKroEvents.h"
+#include "uVersion.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -45,7 +46,7 @@ bool TAboutBox::event(QEvent* aEvent) {
 
 void TAboutBox::Retranslate() {
     const QString product = Tr("KRO");
-    const QString version = Tr("2.0.1");
+    const QString version = QString::fromUtf8(cKroVersion);
     setWindowTitle(FormatText(Tr("About %s %s"), {product, version}));
     FBanner->setPixmap(AboutBanner(product));
     FProductName->setText(product);

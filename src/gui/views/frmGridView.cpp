@@ -58,15 +58,16 @@ std::string FormatText(const std::string& aFormat, const std::string& a1, const 
     return text;
 }
 
-// The report template: the application folder first, then beside the executable. A catalogue
-// may name a template of its own per language.
+// The report template: the application folder first, then the shipped one (beside the
+// executable, or in an installation's share folder). A catalogue may name a template of its own
+// per language.
 QString ReportTemplatePath() {
     const QString name = Tr("RptTemplate.krt");
     const QString home = QStr(GetAppDir()) + name;
     if (QFileInfo::exists(home))
         return home;
-    const QString beside = QCoreApplication::applicationDirPath() + "/" + name;
-    return QFileInfo::exists(beside) ? beside : home;
+    const QString shipped = QStr(GetShareDir()) + name;
+    return QFileInfo::exists(shipped) ? shipped : home;
 }
 
 } // namespace
