@@ -1,14 +1,19 @@
 // kro-cli dump: the rows of a history file as tab-separated text, one line per row: the row number,
 // its time "yyyy-mm-dd hh:nn:ss", then each channel's cell exactly as the grid view shows it
-// (the channel's decimals, "-.--" for a break).
+// (the channel's decimals, "-.--" for a break). With --csv: the CSV of the export (without its
+// byte-order mark), whose index counts the rows printed from 1.
 #include "cliCommands.h"
 #include "cliFile.h"
 #include "cliFormat.h"
 #include "cliOutput.h"
 #include "uAppUtils.h"
 #include "uRecFile.h"
+#include "uSheetExport.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -16,6 +21,7 @@ constexpr TOptionSpec Options[] = {
     {"--from", true},
     {"--to", true},
     {"--step", true},
+    {"--csv", false},
 };
 
 TCliExit RunDump(const TCliArgs& aArgs) {
@@ -36,6 +42,12 @@ TCliExit RunDump(const TCliArgs& aArgs) {
         throw ECliFileError(fileName, "row " + std::to_string(from) + " is past the last row " +
                                           std::to_string(rows - 1));
     const int last = static_cast<int>(std::min<uint64_t>(to, rows - 1));
+
+    if (aArgs.Has("--csv")) {
+        if (!WriteCsv(*file, stdout, static_cast<int>(from), last, static_cast<int>(step), false))
+            throw ECliFileError("-", std::strerror(errno));
+        return ceOK;
+    }
 
     bool validTimes = true;
     try {
@@ -67,8 +79,8 @@ TCliExit RunDump(const TCliArgs& aArgs) {
 
 extern const TCliCommand DumpCommand{
     "dump",
-    "FILE [--from ROW] [--to ROW] [--step N]",
-    "prints rows as tab-separated text: row, time, each channel's value as the grid shows it",
+    "FILE [--from ROW] [--to ROW] [--step N] [--csv]",
+    "prints rows as tab-separated text: row, time, each channel's value as the grid shows it (--csv: as CSV)",
     Options,
     1,
     RunDump,

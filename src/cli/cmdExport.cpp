@@ -1,12 +1,13 @@
-// kro-cli export: the spreadsheet workbook of the export dialog (XML Spreadsheet 2003, ".xls")
-// for a time range of a history file, thinned to every N-th row. The same range and step give the
-// same bytes as the dialog writes.
+// kro-cli export: the spreadsheet of the export dialog for a time range of a history file, thinned
+// to every N-th row: the XML Spreadsheet 2003 workbook (".xls", the same bytes as the dialog writes
+// for the same range and step), an xlsx workbook or CSV, chosen by the output's extension or by
+// --format.
 #include "cliCommands.h"
 #include "cliFile.h"
 #include "cliRange.h"
 #include "uAppUtils.h"
-#include "uExcelExport.h"
 #include "uRecFile.h"
+#include "uSheetExport.h"
 
 #include <climits>
 #include <cstdio>
@@ -17,6 +18,7 @@ constexpr TOptionSpec Options[] = {
     {"--from", true},
     {"--to", true},
     {"--step", true},
+    {"--format", true},
 };
 
 TCliExit RunExport(const TCliArgs& aArgs) {
@@ -29,7 +31,10 @@ TCliExit RunExport(const TCliArgs& aArgs) {
     int lo = 0, hi = 0;
     GetRowRange(aArgs, *file, lo, hi);
 
-    const TExportResult r = ExportExcel2(*file, outName, lo, hi, step);
+    TExportFormat format = ExportFormatOf(outName);
+    if (const std::string* name = aArgs.Value("--format"); name && !ParseExportFormat(*name, format))
+        throw ECliUsage("--format: xml, xlsx or csv");
+    const TExportResult r = ExportRows(*file, outName, format, lo, hi, step);
     if (r.Status != esDone)
         throw ECliFileError(outName, TranslateText(r.MsgId()) + " " + r.Reason);
     std::printf("%s\n", TranslateText(r.MsgId()).c_str());
@@ -40,8 +45,10 @@ TCliExit RunExport(const TCliArgs& aArgs) {
 
 extern const TCliCommand ExportCommand{
     "export",
-    "FILE OUT.xls [--from TIME] [--to TIME] [--step N]",
-    "writes rows as a spreadsheet workbook (XML Spreadsheet 2003); TIME is \"yyyy-mm-dd hh:nn:ss\"",
+    "FILE OUT.xls|OUT.xlsx|OUT.csv [--format xml|xlsx|csv] [--from TIME] [--to TIME] [--step N]",
+    "writes rows as a spreadsheet: XML Spreadsheet 2003, xlsx or CSV (by OUT's extension or --format); TIME "
+    "is "
+    "\"yyyy-mm-dd hh:nn:ss\"",
     Options,
     2,
     RunExport,

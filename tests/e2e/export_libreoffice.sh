@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The spreadsheet export read back by a real spreadsheet program: kro-cli export writes the
-# workbook, LibreOffice Calc converts every worksheet to CSV, and each cell must equal what
-# kro-cli dump prints for the same row (times and values; "-.--" for a break).
+# workbook (the XML Spreadsheet 2003 .xls, .xlsx) or the CSV, LibreOffice Calc converts every
+# worksheet to CSV, and each cell must equal what kro-cli dump prints for the same row (times and
+# values; "-.--" for a break). Python's csv module reads the exported CSV back as well.
 #
 # usage: export_libreoffice.sh KRO_CLI SOFFICE TMP_ROOT FIXTURES_DIR
 # Exit 77 (skipped) when LibreOffice is not installed.
@@ -56,6 +57,7 @@ compare_sheet() {
             if (n != m) { print "row " row ": " n " cells, the dump has " m; bad = 1; exit }
             t = c[2]
             gsub("/", "-", t)
+            sub("T", " ", t) # the ISO time of the CSV
             if (t != d[2]) { print "row " row ": time " c[2] ", dump " d[2]; bad = 1; exit }
             for (i = 3; i <= n; i++) {
                 same = (d[i] == "-.--") ? (c[i] == "-.--") : (c[i] ~ /^-?[0-9]+(\.[0-9]+)?$/ && c[i] + 0 == d[i] + 0)
@@ -67,36 +69,70 @@ compare_sheet() {
     ' "$1"
 }
 
-# Exports $1 whole, checks the number of worksheets against $2 and every row against the dump.
+# The worksheets of workbook $1 in format $2.
+count_sheets() {
+    case $2 in
+    xls) grep -c '^<Worksheet ' "$1" || true ;;
+    xlsx) unzip -l "$1" | grep -c 'xl/worksheets/sheet[0-9]*\.xml' || true ;;
+    csv) echo 1 ;;
+    esac
+}
+
+# The CSV of worksheet $2 (of $3) of the converted file $1: LibreOffice names it after the file and
+# the worksheet; a single worksheet is the one file there is.
+sheet_csv() {
+    if [ "$3" = 1 ]; then
+        ls "$work"/csv/*.csv | head -n 1
+    else
+        echo "$work/csv/$1-Sheet$2.csv"
+    fi
+}
+
+# Exports $1 whole as format $3 (xls, xlsx, csv), checks the number of worksheets against $2 and
+# every row against the dump.
 check_file() {
-    local nhd=$1 sheets=$2 name
+    local nhd=$1 sheets=$2 format=${3:-xls} name out
     name=$(basename "$nhd" .NHD)
-    "$kro_cli" export "$nhd" "$work/$name.xls" >/dev/null
+    out="$work/$name.$format"
+    "$kro_cli" export "$nhd" "$out" >/dev/null
     "$kro_cli" dump "$nhd" >"$work/$name.dump"
     local rows found
     rows=$(wc -l <"$work/$name.dump")
-    found=$(grep -c '^<Worksheet ' "$work/$name.xls" || true)
+    found=$(count_sheets "$out" "$format")
     if [ "$found" != "$sheets" ]; then
-        echo "FAIL $name: $found worksheets, expected $sheets"
+        echo "FAIL $name.$format: $found worksheets, expected $sheets"
         failures=$((failures + 1))
         return
     fi
-    to_csv "$work/$name.xls"
-    local compared=0 s n
+    to_csv "$out"
+    local compared=0 s n per_sheet=65535
+    [ "$format" = xls ] || per_sheet=1048575
     for ((s = 1; s <= sheets; s++)); do
-        if ! n=$(compare_sheet "$work/csv/$name-Sheet$s.csv" $(((s - 1) * 65535)) "$work/$name.dump"); then
-            echo "FAIL $name, worksheet $s: $n"
+        if ! n=$(compare_sheet "$(sheet_csv "$name" "$s" "$sheets")" $(((s - 1) * per_sheet)) "$work/$name.dump"); then
+            echo "FAIL $name.$format, worksheet $s: $n"
             failures=$((failures + 1))
             return
         fi
         compared=$((compared + n))
     done
     if [ "$compared" != "$rows" ]; then
-        echo "FAIL $name: $compared rows in the worksheets, $rows in the file"
+        echo "FAIL $name.$format: $compared rows in the worksheets, $rows in the file"
         failures=$((failures + 1))
         return
     fi
-    echo "ok $name: $rows rows in $sheets worksheets"
+    if [ "$format" = csv ] && command -v python3 >/dev/null; then
+        # Read back as a script would: UTF-8 with its byte-order mark, one record per row.
+        if ! n=$(python3 -c 'import csv,sys
+rows = list(csv.reader(open(sys.argv[1], encoding="utf-8-sig", newline="")))
+assert rows[0][:2] in (["Index", "Time"], ["序号", "时间"]), rows[0]
+assert all(len(r) == len(rows[0]) for r in rows), "ragged rows"
+print(len(rows) - 1)' "$out") || [ "$n" != "$rows" ]; then
+            echo "FAIL $name.csv: Python reads $n rows, the file has $rows"
+            failures=$((failures + 1))
+            return
+        fi
+    fi
+    echo "ok $name.$format: $rows rows in $sheets worksheets"
 }
 
 # The developer sample file: one day at one row per second, 86401 rows, two worksheets.
@@ -110,5 +146,11 @@ check_file "$work/Rows65536.NHD" 2
 # Breaks are String cells "-.--".
 cp "$fixtures/recdata/v1_breaks.NHD" "$work/Breaks.NHD"
 check_file "$work/Breaks.NHD" 1
+
+# The same files as xlsx (one worksheet holds them) and as CSV.
+for format in xlsx csv; do
+    check_file "$work/NewTestData.NHD" 1 $format
+    check_file "$work/Breaks.NHD" 1 $format
+done
 
 exit $((failures > 0))

@@ -301,6 +301,24 @@ std::string XmlText(std::string_view aText) {
     return out;
 }
 
+std::string PrepareExportTarget(const std::string& aFileName, const std::string& aSource) {
+    std::error_code error;
+    // Replacing the output must never delete the recording it is made from, nor a device node.
+    if (fs::equivalent(aFileName, aSource, error))
+        return "it is the history file being exported";
+    const fs::file_status st = fs::symlink_status(aFileName, error);
+    if (!fs::exists(st))
+        return {};
+    if (!fs::is_regular_file(st) && !fs::is_symlink(st))
+        return "it is not a regular file";
+    if (fs::is_symlink(st) && fs::exists(fs::status(aFileName, error)) &&
+        !fs::is_regular_file(fs::status(aFileName, error)))
+        return "it is not a regular file";
+    if (!fs::remove(aFileName, error))
+        return error.message();
+    return {};
+}
+
 TExportResult ExportExcel2(const TRecFile& aFile, const std::string& aFileName, int aLo, int aHi, int aStep,
                            const TExportProgress& aProgress) {
     const auto started = std::chrono::steady_clock::now();
@@ -315,12 +333,8 @@ TExportResult ExportExcel2(const TRecFile& aFile, const std::string& aFileName, 
         return result;
     };
 
-    std::error_code error;
-    // Replacing the workbook must never delete the recording it is made from.
-    if (fs::equivalent(aFileName, aFile.FileName(), error))
-        return fail("it is the history file being exported");
-    if (fs::exists(fs::symlink_status(aFileName, error)) && !fs::remove(aFileName, error))
-        return fail(error.message());
+    if (const std::string why = PrepareExportTarget(aFileName, aFile.FileName()); !why.empty())
+        return fail(why);
 
     TExcelWriter writer(aFile, aLo, aHi, aProgress);
     TWorkbookFile& file = writer.File();

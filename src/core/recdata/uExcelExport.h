@@ -51,8 +51,15 @@ std::string ExcelFileName(const std::string& aName);
 // aStep-th row after it) gets its place, at most cExcelSheetRows per worksheet.
 int ExcelSheetCount(int aLo, int aHi, int aStep);
 
+// Makes way for an export into aFileName from the history file aSource: removes an existing
+// regular file (or link) of that name. Empty when done, else why not: the output is the history
+// file itself, or something other than a regular file (a device node, a folder, a pipe), which an
+// export never replaces, or it cannot be removed.
+std::string PrepareExportTarget(const std::string& aFileName, const std::string& aSource);
+
 // Writes rows aLo … aHi of aFile, every aStep-th row from aLo, into the workbook aFileName, which
-// is replaced when it exists. Logs the milliseconds taken when the workbook is complete.
+// is replaced when it is a regular file (PrepareExportTarget). Logs the milliseconds taken when the workbook
+// is complete.
 TExportResult ExportExcel2(const TRecFile& aFile, const std::string& aFileName, int aLo, int aHi, int aStep,
                            const TExportProgress& aProgress = {});
 

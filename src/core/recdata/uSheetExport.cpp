@@ -326,15 +326,8 @@ TExportResult ExportRows(const TRecFile& aFile, const std::string& aFileName, TE
         LogEvent(cLogFailed, cIdent, lkError, "Export to \"" + aFileName + "\" failed: " + aReason);
         return result;
     };
-    std::error_code error;
-    // Replacing the output must never delete the recording it is made from, nor a device node.
-    if (fs::equivalent(aFileName, aFile.FileName(), error))
-        return fail("it is the history file being exported");
-    const fs::file_status st = fs::symlink_status(aFileName, error);
-    if (fs::exists(st) && !fs::is_regular_file(st) && !fs::is_symlink(st))
-        return fail("it is not a regular file");
-    if (fs::exists(st) && !fs::remove(aFileName, error))
-        return fail(error.message());
+    if (const std::string why = PrepareExportTarget(aFileName, aFile.FileName()); !why.empty())
+        return fail(why);
 
     int rows = 0;
     bool complete = true;

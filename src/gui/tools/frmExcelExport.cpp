@@ -132,7 +132,11 @@ void TExportSet::ExportExcel2(int aLo, int aHi, int aStep) {
         QDialog::reject();
         return;
     }
-    MsgBox(TranslateText(result.MsgId()), mbOK);
+    if (result.Status == esDone)
+        FProgress->setValue(100);
+    // A failure names its cause in the system's words.
+    MsgBox(TranslateText(result.MsgId()) + (result.Reason.empty() ? std::string() : "\n" + result.Reason),
+           mbOK);
 }
 
 void TExportSet::reject() {

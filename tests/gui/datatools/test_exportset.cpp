@@ -141,7 +141,8 @@ void TestExportSet::AFileThatCannotBeReplacedFails() {
     env.Tools.SaveAnswer = QStr(env.Path("busy"));
     TExportSet dlg;
     dlg.ExportClick();
-    QCOMPARE(env.Tools.Texts(), QStringList{"Export failed!"});
+    // The message names the cause.
+    QCOMPARE(env.Tools.Texts(), QStringList{"Export failed!\nit is not a regular file"});
     QVERIFY(std::filesystem::is_directory(env.Path("busy.xls/inside")));
 }
 
