@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,19 +18,24 @@ pid_t SpawnProcess(const std::vector<std::string>& aArgv, int aStdout, bool aQui
     for (const std::string& a : aArgv)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    int devnull = aQuiet ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
-    if (aStdout >= 0)
-        posix_spawn_file_actions_adddup2(&actions, aStdout, 1);
-    else if (aQuiet)
-        posix_spawn_file_actions_adddup2(&actions, devnull, 1);
-    if (aQuiet)
-        posix_spawn_file_actions_adddup2(&actions, devnull, 2);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    const int devnull = aQuiet ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls from here on. The child ends with the test that started it,
+        // however the test ends (a crash or a kill included): no simulator outlives its test.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(127);
+        if (aStdout >= 0)
+            ::dup2(aStdout, 1);
+        else if (aQuiet)
+            ::dup2(devnull, 1);
+        if (aQuiet)
+            ::dup2(devnull, 2);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
     if (devnull >= 0)
         ::close(devnull);
     return pid;

@@ -8,7 +8,9 @@
 #include <vector>
 
 // Starts aArgv (searched on the PATH) with its standard output on aStdout (-1: inherited); with
-// aQuiet its standard error goes to /dev/null. -1 when it cannot be started.
+// aQuiet its standard error goes to /dev/null. -1 when it cannot be started. The process gets
+// SIGTERM when the thread that started it ends (a test that dies takes its simulators with it), so
+// start long-lived processes from the test's main thread.
 pid_t SpawnProcess(const std::vector<std::string>& aArgv, int aStdout = -1, bool aQuiet = false);
 // Waits for the process; its exit code, or -1 when it did not exit normally.
 int WaitProcess(pid_t aPid);
