@@ -33,3 +33,7 @@ if(TARGET kro_gui)
   add_executable(kro-bench-polar polarbench.cpp)
   target_link_libraries(kro-bench-polar PRIVATE kro_gui kro_benchkit)
 endif()
+
+# kro-bench-tree: loading a device tree file of 10,000 … 80,000 recorders (linear in its size).
+add_executable(kro-bench-tree treeBench.cpp)
+target_link_libraries(kro-bench-tree PRIVATE kro_core)

@@ -22,6 +22,9 @@ constexpr int cLogNotice = 0x2748;
 constexpr int cLogInvalidFile = 0x2749;
 constexpr int cLogMalformedFile = 0x274A;
 constexpr int cLogPortFailed = 0x274B;
+
+// The largest device tree file read: some 80,000 recorders.
+constexpr uintmax_t cMaxTreeFileSize = 16u << 20;
 const char* const cTreeIdent = "TRecTree";
 
 const char* const cFileId = "kro.devtree";
@@ -97,20 +100,54 @@ void ReadAttr(const pugi::xml_node& aItem, const char* aName, int& aValue, int a
 
 // The writer's output with CR LF line ends. Every line break of the document is one that the
 // writer puts between elements: line breaks inside attribute values are written as references.
+//
+// The file's layout writes the quote, less-than and greater-than signs of attribute values as
+// decimal character references (&#34; &#60; &#62;, like CR and LF: &#13; &#10;), and the ampersand
+// as &amp;. The tree has no element text, so every entity the XML writer puts out belongs to an
+// attribute value and is rewritten here.
 class TCrLfWriter : public pugi::xml_writer {
 public:
     void write(const void* aData, size_t aSize) override {
-        const char* p = static_cast<const char*>(aData);
-        for (size_t i = 0; i < aSize; ++i) {
-            if (p[i] == '\n')
-                FText += '\r';
-            FText += p[i];
-        }
+        FRaw.append(static_cast<const char*>(aData), aSize);
     }
-    const std::string& Text() const { return FText; }
+    std::string Text() const {
+        static const std::pair<std::string_view, std::string_view> cRefs[] = {
+            {"&quot;", "&#34;"}, {"&lt;", "&#60;"},  {"&gt;", "&#62;"},
+            {"&#xD;", "&#13;"},  {"&#xA;", "&#10;"}, {"&#13;", "&#13;"},
+            {"&#10;", "&#10;"},  {"&amp;", "&amp;"}, {"&apos;", "&#39;"}};
+        std::string out;
+        out.reserve(FRaw.size() + FRaw.size() / 32);
+        // Inside an attribute value (the writer quotes values with '"' and escapes any in them).
+        bool inValue = false;
+        for (size_t i = 0; i < FRaw.size(); ++i) {
+            const char c = FRaw[i];
+            if (c == '"') {
+                inValue = !inValue;
+            } else if (c == '&') {
+                const std::string_view rest(FRaw.data() + i, FRaw.size() - i);
+                bool done = false;
+                for (const auto& [from, to] : cRefs)
+                    if (rest.substr(0, from.size()) == from) {
+                        out += to;
+                        i += from.size() - 1;
+                        done = true;
+                        break;
+                    }
+                if (done)
+                    continue;
+            } else if (c == '>' && inValue) {
+                out += "&#62;";
+                continue;
+            } else if (c == '\n') {
+                out += '\r';
+            }
+            out += c;
+        }
+        return out;
+    }
 
 private:
-    std::string FText;
+    std::string FRaw;
 };
 
 // Writes aText to a file beside aFileName and renames it over aFileName, so that a failed or
@@ -136,15 +173,16 @@ void ReplaceFile(const std::string& aFileName, const std::string& aText) {
     }
 }
 
+// Reads at most cMaxTreeFileSize + 1 bytes.
 bool ReadWholeFile(const std::string& aFileName, std::string& aText) {
     std::ifstream in(aFileName, std::ios::binary);
     if (!in)
         return false;
-    std::ostringstream buf;
-    buf << in.rdbuf();
+    aText.resize(cMaxTreeFileSize + 1);
+    in.read(aText.data(), static_cast<std::streamsize>(aText.size()));
     if (in.bad())
         return false;
-    aText = buf.str();
+    aText.resize(static_cast<size_t>(in.gcount()));
     return true;
 }
 
@@ -173,12 +211,13 @@ TRecNode::~TRecNode() {
 }
 
 void TRecNode::FreeChildren() {
-    // First to last; each child is taken out before it is freed so that it never sees itself
-    // in the list while it goes.
+    // First to last; the children are taken out of the list before they are freed, so that none
+    // sees itself in the list while it goes (and taking them out costs no shifting of the rest).
     while (!FList.empty()) {
-        std::unique_ptr<TRecNode> item = std::move(FList.front());
-        FList.erase(FList.begin());
-        item.reset();
+        std::vector<std::unique_ptr<TRecNode>> items;
+        items.swap(FList);
+        for (auto& item : items)
+            item.reset();
     }
 }
 
@@ -238,7 +277,19 @@ TRecNode* TRecNode::FindByName(const std::string& aName) const {
     return nullptr;
 }
 
+namespace {
+// While a tree file is read, every node gets its name from the file right after it is made: the
+// search for a free name (which would look at every sibling, for every node) is skipped.
+thread_local int tNamesFromFile = 0;
+struct TNamesFromFile {
+    TNamesFromFile() { ++tNamesFromFile; }
+    ~TNamesFromFile() { --tNamesFromFile; }
+};
+} // namespace
+
 std::string TRecNode::GetNewName(const std::string& aPrefix) const {
+    if (tNamesFromFile > 0)
+        return aPrefix + std::to_string(Count() + 1);
     for (int n = Count() + 1;; ++n) {
         std::string name = aPrefix + std::to_string(n);
         if (!FindByName(name))
@@ -583,6 +634,7 @@ TRecPort* TRecTree::GetSinglePort() {
 }
 
 std::vector<std::unique_ptr<TRecPort>> TRecTree::ReadPorts(const pugi::xml_node& aRoot) {
+    TNamesFromFile namesFromFile;
     std::vector<std::unique_ptr<TRecPort>> ports;
     for (const pugi::xml_node item : aRoot.children()) {
         if (item.type() != pugi::node_element)
@@ -608,9 +660,19 @@ TTreeLoad TRecTree::LoadFromFile(const std::string& aFileName) {
         return aResult;
     };
 
+    // Only a regular file of a sensible size is read: a pipe would block the start for ever, a
+    // device like /dev/zero would never end.
+    const std::filesystem::file_status st = std::filesystem::status(aFileName, ec);
+    if (!std::filesystem::is_regular_file(st))
+        return reject(tlMalformed, cLogMalformedFile, "not a regular file");
+    const auto size = std::filesystem::file_size(aFileName, ec);
+    if (ec || size > cMaxTreeFileSize)
+        return reject(tlMalformed, cLogMalformedFile,
+                      ec ? ec.message() : "larger than " + std::to_string(cMaxTreeFileSize >> 20) + " MB");
     std::string text;
-    if (!ReadWholeFile(aFileName, text))
-        return reject(tlMalformed, cLogMalformedFile, std::strerror(errno));
+    if (!ReadWholeFile(aFileName, text) || text.size() > cMaxTreeFileSize)
+        return reject(tlMalformed, cLogMalformedFile,
+                      text.size() > cMaxTreeFileSize ? "it grew while read" : std::strerror(errno));
 
     pugi::xml_document doc;
     pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <sys/stat.h>
+
 #include <cmath>
 #include <locale>
 #include <mutex>
@@ -567,8 +571,16 @@ TEST_F(DevTree, EveryAttributeSurvivesSaveAndLoad) {
                 << "line break inside a value at " << i;
         }
     }
-    EXPECT_NE(file.find("R&amp;D"), std::string::npos);
-    EXPECT_NE(file.find("line1&#13;&#10;line2"), std::string::npos);
+    // Quote, less-than and greater-than as decimal references, like CR and LF; the ampersand as
+    // the entity.
+    EXPECT_NE(file.find("\"R&amp;D\""), std::string::npos);
+    EXPECT_NE(file.find("\"line1&#13;&#10;line2\""), std::string::npos);
+    EXPECT_NE(file.find("\"a&#60;b&#62;c\""), std::string::npos);
+    EXPECT_NE(file.find("\"say &#34;hi&#34;\""), std::string::npos);
+    EXPECT_NE(file.find("\"x=&#34;1&#34; y='2'\""), std::string::npos);
+    EXPECT_NE(file.find("\"&amp;#10;\""), std::string::npos);
+    EXPECT_EQ(file.find("&quot;"), std::string::npos);
+    EXPECT_EQ(file.find("&lt;"), std::string::npos);
 
     TRecTree loaded;
     UseTestClasses(loaded);
@@ -788,6 +800,44 @@ TEST_F(DevTree, RejectedFilesLeaveTheTreeAsItWas) {
         EXPECT_TRUE(logged);
         tree.SetViewTree(nullptr);
     }
+}
+
+TEST_F(DevTree, WhatIsNoRegularFileOrTooLargeIsRefusedUnread) {
+    struct TCase {
+        const char* What;
+        std::function<void(const std::string&)> Make;
+        const char* Detail;
+    };
+    const TCase cases[] = {
+        // A pipe would block the start until something writes to it.
+        {"a pipe", [](const std::string& aName) { ASSERT_EQ(::mkfifo(aName.c_str(), 0600), 0); },
+         "not a regular file"},
+        // A device that never ends.
+        {"a link to /dev/zero",
+         [](const std::string& aName) { std::filesystem::create_symlink("/dev/zero", aName); },
+         "not a regular file"},
+        {"a folder", [](const std::string& aName) { std::filesystem::create_directory(aName); },
+         "not a regular file"},
+        {"more than 16 MB",
+         [](const std::string& aName) {
+             std::string big = cHeader + "<!--" + std::string((16u << 20), 'x') + "--></DevTree>";
+             TTempFolder::WriteAll(aName, big);
+         },
+         "larger than 16 MB"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::filesystem::remove_all(FileName());
+        c.Make(FileName());
+        TRecTree tree;
+        AddPort(tree, "Mine");
+        FCapture->Messages.clear();
+        EXPECT_EQ(tree.LoadFromFile(FileName()), tlMalformed);
+        ASSERT_EQ(tree.PortCount(), 1);
+        ASSERT_EQ(FCapture->Messages.size(), 1u);
+        EXPECT_NE(FCapture->Messages[0].find(c.Detail), std::string::npos) << FCapture->Messages[0];
+    }
+    std::filesystem::remove_all(FileName());
 }
 
 TEST_F(DevTree, ANodeThatFailsToLoadLeavesTheTreeAsItWas) {
