@@ -268,6 +268,8 @@ TEST_F(LinkPort, AnIdleLinkSleepsUntilItsDeviceIsDueAndWakesForItsWork) {
         SCOPED_TRACE(tcp ? "tcp" : "serial");
         TSimLink link = StartSimLink(tcp, {});
         ASSERT_TRUE(link.Started());
+        // Time-outs play no part here; on a loaded machine a reply may take more than a second.
+        link.Port->SetTimeout(cWaitMs);
         TTestDevice* dev = Dev(link.Port, 0);
         dev->SetIdleMs(5000);
         Run(link.Port, {UnitInfoRequest()}, 1);
