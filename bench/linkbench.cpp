@@ -272,7 +272,8 @@ void RefusedPort(benchmark::State& aState) {
     SetLogReceiver(
         [&lines](int, const std::string&, TLogKind aKind, const std::string&) { lines += aKind <= lkInfo; });
     for (auto _ : aState) {
-        TBenchLink link(true, RefusingPort(), "");
+        TRefusingPort refusing;
+        TBenchLink link(true, refusing.Port(), "");
         link.Dev->KeepAsking();
         lines = 0;
         std::this_thread::sleep_for(std::chrono::seconds(10));

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cstring>
 
 struct TTcpClient::TImpl {
     asio::io_context Io;
@@ -51,8 +52,9 @@ void TTcpClient::StartConnect() {
     // The socket layer's own connect waits for completion; the link wants it in the background,
     // so the system call is made directly on the non-blocking socket. An immediate refusal shows
     // in CheckConnect like a late one, so the caller has one path for both.
-    int rc = ::connect(FImpl->Socket.native_handle(), ep.data(), static_cast<socklen_t>(ep.size()));
-    FState = (rc == 0) ? csConnected : csConnecting;
+    // Even a connection made at once is looked at by CheckConnect before it counts.
+    (void)::connect(FImpl->Socket.native_handle(), ep.data(), static_cast<socklen_t>(ep.size()));
+    FState = csConnecting;
 }
 
 TTcpClient::TConnectState TTcpClient::CheckConnect(int& aErr) {
@@ -70,6 +72,17 @@ TTcpClient::TConnectState TTcpClient::CheckConnect(int& aErr) {
         soErr = errno;
     if (soErr == 0 && (p.revents & POLLOUT) && !(p.revents & (POLLERR | POLLHUP))) {
         FState = csConnected;
+        // A connect to a free port of this machine can meet itself: when the system picks that
+        // very port as the connection's own, the socket is connected to itself and every request
+        // would come back as its own reply. It is a refusal.
+        sockaddr_storage own{}, peer{};
+        socklen_t ownLen = sizeof own, peerLen = sizeof peer;
+        if (::getsockname(p.fd, reinterpret_cast<sockaddr*>(&own), &ownLen) == 0 &&
+            ::getpeername(p.fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) == 0 && ownLen == peerLen &&
+            std::memcmp(&own, &peer, ownLen) == 0) {
+            aErr = ECONNREFUSED;
+            FState = csFailed;
+        }
     } else {
         aErr = soErr ? soErr : ECONNREFUSED;
         FState = csFailed;

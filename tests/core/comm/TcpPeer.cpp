@@ -124,11 +124,20 @@ void TTcpPeer::Hold(int aMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-uint16_t RefusingPort() {
-    uint16_t port = 0;
-    int fd = Listener(1, port);
-    ::close(fd);
-    return port;
+TRefusingPort::TRefusingPort() {
+    FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (FFd < 0 || ::bind(FFd, reinterpret_cast<sockaddr*>(&a), len) < 0 ||
+        ::getsockname(FFd, reinterpret_cast<sockaddr*>(&a), &len) < 0)
+        throw std::runtime_error("bind");
+    FPort = ntohs(a.sin_port);
+}
+
+TRefusingPort::~TRefusingPort() {
+    ::close(FFd);
 }
 
 TBlackHole::TBlackHole() {

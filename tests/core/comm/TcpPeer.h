@@ -51,8 +51,20 @@ private:
     std::vector<int> FOpenFds;
 };
 
-// A loopback port where nothing listens: connections are refused.
-uint16_t RefusingPort();
+// A loopback port where nothing listens, so connections are refused. The port stays bound (without
+// listening) as long as the object lives: no other process's server can take it meanwhile.
+class TRefusingPort {
+public:
+    TRefusingPort();
+    ~TRefusingPort();
+    TRefusingPort(const TRefusingPort&) = delete;
+    TRefusingPort& operator=(const TRefusingPort&) = delete;
+    uint16_t Port() const { return FPort; }
+
+private:
+    int FFd = -1;
+    uint16_t FPort = 0;
+};
 
 // A loopback listener whose accept queue is full and never served: connections to it neither
 // complete nor fail, like a host that drops every packet.

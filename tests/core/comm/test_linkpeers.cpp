@@ -38,7 +38,8 @@ protected:
 };
 
 TEST_F(LinkPeer, ARefusedPortIsRetriedWithABackOffAndLoggedOnce) {
-    TModbusLinker* port = PortTo(RefusingPort(), 200);
+    TRefusingPort refusing;
+    TModbusLinker* port = PortTo(refusing.Port(), 200);
     TTestDevice* dev = Dev(port, 0);
     dev->Plan({UnitInfoRequest()}, 1000000);
     port->SetActive(true);
