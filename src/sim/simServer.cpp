@@ -172,8 +172,9 @@ struct TSimServer::TImpl {
         void Handle(TSimRecorder& aRec, const TBytes& aFrame) {
             ++FCount;
             TPlan plan = FSrv.PlanReply();
-            if (!plan.Skip) {
-                TBytes pdu = aRec.Answer(&aFrame[7], aFrame.size() - 7);
+            // A recorder that keeps silent answers with no PDU: nothing at all is sent.
+            TBytes pdu = plan.Skip ? TBytes() : aRec.Answer(&aFrame[7], aFrame.size() - 7);
+            if (!pdu.empty()) {
                 uint16_t tid = static_cast<uint16_t>((aFrame[0] << 8 | aFrame[1]) + FSrv.Faults.TidOffset);
                 size_t len = pdu.size() + 1;
                 TBytes frame{static_cast<uint8_t>(tid >> 8), static_cast<uint8_t>(tid), aFrame[2], aFrame[3],
@@ -268,6 +269,8 @@ struct TSimServer::TImpl {
             if (plan.Skip)
                 return;
             TBytes pdu = aRec.Answer(&aFrame[1], aFrame.size() - 3);
+            if (pdu.empty()) // a recorder that keeps silent sends nothing at all
+                return;
             TBytes frame{aFrame[0]};
             frame.insert(frame.end(), pdu.begin(), pdu.end());
             uint8_t lo = 0, hi = 0;

@@ -498,7 +498,7 @@ TEST_F(CliTest, BadCommandLinesPrintTheUsageAndExit2) {
         EXPECT_NE(help.Out.find(cmd), std::string::npos) << help.Out;
     const TCliResult dumpHelp = Run({"dump", "--help"});
     EXPECT_EQ(dumpHelp.ExitCode, 0);
-    EXPECT_EQ(dumpHelp.Out, "usage: kro-cli dump FILE [--from ROW] [--to ROW] [--step N]\n");
+    EXPECT_EQ(dumpHelp.Out, "usage: kro-cli dump FILE [--from ROW] [--to ROW] [--step N] [--csv]\n");
 
     // Options may follow the file, and "--" lets a file name start with a dash.
     fs::copy_file(file, FHome.File("-x.NHD"));

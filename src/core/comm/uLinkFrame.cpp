@@ -100,6 +100,11 @@ TReplyExpect ExpectReply(uint8_t aAddr, const uint8_t* aPdu, size_t aLen) {
     if (aLen < 1)
         return e;
     e.Func = aPdu[0];
+    if ((e.Func == cReadInputRegs || e.Func == cReadHoldingRegs) && aLen >= 5) {
+        const int count = aPdu[3] << 8 | aPdu[4];
+        if (count > 0 && count <= 125)
+            e.RegBytes = 2 * count;
+    }
     if (e.Func == cKroFunc && aLen >= 3) {
         e.Type = aPdu[2];
         // The channel records name their channel: 41 FD 02 i and 41 FD 07 f i, in the request and
@@ -132,6 +137,9 @@ bool ReplyMatches(const TReplyExpect& aExpect, uint8_t aAddr, const uint8_t* aPd
     const bool regs = aExpect.Func == cReadInputRegs || aExpect.Func == cReadHoldingRegs;
     if (func != aExpect.Func && !(regs && (func == cReadInputRegs || func == cReadHoldingRegs)))
         return no("another function");
+    // A late reply to a read of another size (another recorder's count, a version change).
+    if (regs && aExpect.RegBytes >= 0 && (aLen < 2 || aPdu[1] != aExpect.RegBytes))
+        return no("another register count");
     if (aExpect.Type >= 0 && (aLen < 3 || aPdu[2] != aExpect.Type))
         return no("another type");
     if (aExpect.Chan >= 0 && (aLen <= aExpect.ChanAt || aPdu[aExpect.ChanAt] != aExpect.Chan))

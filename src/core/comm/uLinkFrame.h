@@ -2,7 +2,8 @@
 //
 // A reply belongs to the request outstanding on its link only when it comes from the address the
 // request went to, with the request's function (or its Modbus exception reply), for the recorder's
-// function 0x41 with the request's type, and for channel records with the request's channel. A
+// function 0x41 with the request's type, for channel records with the request's channel, and for
+// registers with as many as were asked for. A
 // reply of another request (a late one, or one meant for another device on the line) never reaches
 // a device as if it were the answer.
 //
@@ -26,6 +27,7 @@ struct TReplyExpect {
     int Type = -1;     // 0x41: byte 2 of the reply
     int Chan = -1;     // channel records: the channel index in the reply ...
     size_t ChanAt = 0; // ... at this byte of the reply PDU
+    int RegBytes = -1; // registers: the byte count of the reply (two per register asked for)
 };
 
 // The expectation of the request PDU aPdu (aLen bytes) sent to aAddr.

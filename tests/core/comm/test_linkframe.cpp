@@ -169,6 +169,18 @@ TEST(LinkFrame, BytesThatStartNoReplyOfTheRequestAreSkipped) {
     }
 }
 
+TEST(LinkFrame, ALateReadOfAnotherRegisterCountIsSkipped) {
+    // The reply to a read of one register arrives late, in the window of a read of two.
+    const TBytes late = Rtu(1, {0x04, 0x02, 0x00, 0x01});
+    const TBytes ours = Rtu(1, {0x04, 0x04, 0x12, 0x34, 0xAB, 0xCD});
+    const TReplyExpect expect = ExpectReply(1, cDataReq.data(), cDataReq.size());
+    for (size_t chunk : {size_t(1), size_t(4096)}) {
+        TFramed got = Feed(expect, Cat({late, ours}), chunk);
+        ASSERT_TRUE(got.Got);
+        EXPECT_EQ(Hex(got.Pdu), "04 04 12 34 AB CD");
+    }
+}
+
 TEST(LinkFrame, TheBufferNeverOverflows) {
     TRtuFramer framer;
     const TBytes junk(3000, 0x01); // every byte could be the address of the reply
@@ -181,7 +193,7 @@ TEST(LinkFrame, TheBufferNeverOverflows) {
 TEST(LinkFrame, AReplyMatchesItsRequestByAddressFunctionTypeAndChannel) {
     const TBytes unit = Record(ktUnitInfo, {0}, sizeof(TUnitInfo));
     const TBytes chan2 = Record(ktChanInfo, {2}, sizeof(TChanInfo));
-    const TBytes data{0x04, 0x02, 0x00, 0x07};
+    const TBytes data{0x04, 0x04, 0x00, 0x07, 0x00, 0x08};
     TKroRequest hc;
     hc.Param = 1;
     hc.Chan = 2;
@@ -201,7 +213,8 @@ TEST(LinkFrame, AReplyMatchesItsRequestByAddressFunctionTypeAndChannel) {
         {"channel 2 for channel 3", ChanReq(3), 1, chan2, false},
         {"unit information for a channel request", ChanReq(2), 1, unit, false},
         {"channel values", cDataReq, 1, data, true},
-        {"holding registers for input registers", cDataReq, 1, {0x03, 0x02, 0x00, 0x07}, true},
+        {"channel values of another count", BuildChanDataRequest(1, 3), 1, data, false},
+        {"holding registers for input registers", cDataReq, 1, {0x03, 0x04, 0x00, 0x07, 0x00, 0x08}, true},
         {"exception reply of the function", cDataReq, 1, {0x84, 0x02}, true},
         {"exception reply of another function", cDataReq, 1, {0xC1, 0x01}, false},
         {"history channel 2 of file 1", histChanReq, 1, Record(ktHistChanInfo, {1, 2}, sizeof(TChanInfo)),
