@@ -29,6 +29,10 @@ if(TARGET kro_gui)
   add_executable(kro-bench-trend trendbench.cpp)
   target_link_libraries(kro-bench-trend PRIVATE kro_gui kro_benchkit benchmark::benchmark)
 
+  # kro-bench-scale: open, memory, trend reloads, statistics and export from 10^4 to 3.2 x 10^7 rows.
+  add_executable(kro-bench-scale scaleBench.cpp)
+  target_link_libraries(kro-bench-scale PRIVATE kro_gui kro_benchkit)
+
   # kro-bench-polar: rebuilding the polar curve of a million-row file against one row walk.
   add_executable(kro-bench-polar polarbench.cpp)
   target_link_libraries(kro-bench-polar PRIVATE kro_gui kro_benchkit)

@@ -2,7 +2,7 @@
 //
 // A file of 1,000,000 rows x 16 channels (version 1) is made once in <temp>/kro-bench and reused
 // by later runs. Three things are timed, each the median of five runs:
-//   Load      create a TRecFile and LoadFileInfo(true): read every row and decode it into the store
+//   Load      create a TRecFile and LoadFileInfo(true): read every row into the store
 //   Walk      one IterateData over all rows of a loaded file, the row walk of every view
 //   Baseline  the least any loader can do: read the same data area with plain positional reads of
 //             the loader's read size and convert each raw code to a double with the channel's
@@ -12,8 +12,8 @@
 // new memory costs, which every loader into memory pays.
 //
 // Memory: the store's bytes per sample are measured as the growth of the process's resident set
-// (VmRSS) across the first load, divided by rows x channels; the nominal figure from the store's
-// blocks (BlockCount x 1024 rows x channels x 8 bytes) is printed beside it.
+// (VmRSS) across the first load, divided by rows x channels; the store's own count of its bytes
+// (MemoryBytes) is printed beside it.
 #include "benchKit.h"
 #include "uRecFile.h"
 
@@ -68,7 +68,7 @@ TMemory MeasureMemory() {
     const uint64_t after = ResidentBytes();
     TMemory m;
     m.MeasuredPerSample = double(after - before) / cSamples;
-    m.NominalPerSample = double(file.BlockCount()) * cBlockRows * file.ColCount() * sizeof(double) / cSamples;
+    m.NominalPerSample = double(file.MemoryBytes()) / cSamples;
     return m;
 }
 
@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
     PrintLine("load against the fresh-array baseline", reporter.Median("BM_Load"),
               reporter.Median("BM_BaselineFreshArray"));
     std::printf("  store: %.2f bytes per sample (resident set growth of the first load); "
-                "%.2f nominal (blocks x block size)\n",
+                "%.2f nominal (the store's own count)\n",
                 mem.MeasuredPerSample, mem.NominalPerSample);
     benchmark::Shutdown();
     return 0;

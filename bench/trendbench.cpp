@@ -4,7 +4,7 @@
 // Each iteration of TrendOpen times three parts in the same run:
 //   load    a document on the file and LoadFileInfo(true): every row read and decoded
 //   view    the trend view filled (UpdateView) at 1034 x 532 and drawn completely once
-//   reload  a window of a tenth of the file chosen (as a range-bar drag ends), its rows walked
+//   reload  a window of a tenth of the file chosen (as a range-bar drag ends), its points loaded
 //           again and the view drawn
 // The counters give each in milliseconds of real time and view/load and reload/load, the
 // measures the station is held to (at most 3 and 0.5); the same in process CPU time (cpu_*),

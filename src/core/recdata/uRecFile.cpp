@@ -31,6 +31,48 @@ int ClampToInt(int64_t aValue) {
     return static_cast<int>(std::clamp<int64_t>(aValue, 0, INT_MAX));
 }
 
+// Values a walk converts at a time: a batch of rows up to this many values (at least one row),
+// so that a wide file does not make a walk allocate for 1024 rows it may not have.
+constexpr int cBatchValues = 32768;
+
+// Rows of one batch of a walk over aRows rows of aWidth values.
+int BatchRows(int aWidth, int64_t aRows) {
+    return static_cast<int>(std::clamp<int64_t>(cBatchValues / std::max(aWidth, 1), 1,
+                                                std::min<int64_t>(cBlockRows, std::max<int64_t>(aRows, 1))));
+}
+
+// The value buffer of a walk, taken from the buffers of this thread's earlier walks and given back
+// when the walk ends; a visitor that walks again meanwhile takes another one.
+class TWalkBuffer {
+public:
+    TWalkBuffer() {
+        std::vector<std::vector<double>>& pool = Pool();
+        if (!pool.empty()) {
+            FData = std::move(pool.back());
+            pool.pop_back();
+        }
+    }
+    ~TWalkBuffer() {
+        std::vector<std::vector<double>>& pool = Pool();
+        if (pool.size() < 4)
+            pool.push_back(std::move(FData));
+    }
+    TWalkBuffer(const TWalkBuffer&) = delete;
+    TWalkBuffer& operator=(const TWalkBuffer&) = delete;
+    double* Get(size_t aCount) {
+        if (FData.size() < aCount)
+            FData.resize(aCount);
+        return FData.data();
+    }
+
+private:
+    static std::vector<std::vector<double>>& Pool() {
+        thread_local std::vector<std::vector<double>> pool;
+        return pool;
+    }
+    std::vector<double> FData;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -146,15 +188,26 @@ void TRecFile::LockedSetUnitInfo(const TUnitInfo& aValue) {
     FUnitInfo = aValue;
     FVersion = aValue.Version;
     if (aValue.ChanNum != FChanInfos.size()) {
-        // Blocks keep the width they were made with, so rows of the old width cannot stay.
+        // The store's rows have the width they were made with, so rows of the old width cannot stay.
         FChanInfos.clear();
         FChanInfos.reserve(aValue.ChanNum);
         const TChanInfo zero{};
         for (int i = 0; i < aValue.ChanNum; ++i)
             FChanInfos.push_back(std::make_unique<TRecChan>(zero, this));
-        FList.clear();
+        LockedClear();
     }
     FColCount = aValue.ChanNum;
+    // The version decides the divisor and the break code of every channel.
+    LockedRebuildScales();
+}
+
+void TRecFile::LockedRebuildScales() {
+    FScales.resize(FChanInfos.size());
+    for (size_t i = 0; i < FChanInfos.size(); ++i) {
+        const TRecChan& c = *FChanInfos[i];
+        FScales[i] = {c.ScaleMin(), c.ScaleMax(), c.Divisor()};
+    }
+    LockedSetBreakCode(FVersion == 1);
 }
 
 void TRecFile::LockedSetRecInfo(const TRecInfo& aValue) {
@@ -200,6 +253,13 @@ void TRecFile::SetRecInfo(const TRecInfo& aValue) {
     DoSetRecInfo(aValue);
 }
 
+void TRecFile::ChangeRecInfo(const std::function<void(TRecInfo&)>& aChange) {
+    std::lock_guard w(FWriteLock);
+    TRecInfo ri = FRecInfo; // stable: only writers change it
+    aChange(ri);
+    DoSetRecInfo(ri);
+}
+
 void TRecFile::DoSetRecInfo(const TRecInfo& aValue) {
     WriteAll(&aValue, sizeof aValue, cRecInfoOffset);
     std::unique_lock lock(FLock);
@@ -219,7 +279,10 @@ void TRecFile::SetChanInfo(int aIndex, const TChanInfo& aValue) {
         return;
     WriteAll(&aValue, sizeof aValue, ChanInfoOffset(aIndex));
     std::unique_lock lock(FLock);
-    FChanInfos[static_cast<size_t>(aIndex)]->SetInfo(aValue);
+    TRecChan& c = *FChanInfos[static_cast<size_t>(aIndex)];
+    c.SetInfo(aValue);
+    // The rows already stored are read through the new record, as a reload would read them.
+    FScales[static_cast<size_t>(aIndex)] = {c.ScaleMin(), c.ScaleMax(), c.Divisor()};
 }
 
 void TRecFile::WriteRealData() {
@@ -296,7 +359,8 @@ void TRecFile::LoadFileInfo(bool aLoadData) {
         FVersion = ui.Version;
         FColCount = n;
         if (widthChanged)
-            FList.clear();
+            LockedClear();
+        LockedRebuildScales();
         LockedSetRecInfo(ri);
         FSumData = sum;
         FPos = dataStart;
@@ -310,76 +374,59 @@ void TRecFile::LoadData() {
     int n = 0, rows = 0;
     {
         std::shared_lock lock(FLock);
-        if (!FList.empty())
+        if (LockedBlockRows() > 0)
             return;
         n = FUnitInfo.ChanNum;
         rows = GetRowCount();
     }
     if (n == 0 || rows == 0)
         return;
-    DecodeRows(DataOffset(n), rows);
+    ReadRows(DataOffset(n), rows);
 }
 
-void TRecFile::DecodeRows(int64_t aDataOffset, int aRows) {
-    // Runs with FWriteLock held, so the channels cannot change under it; the blocks are built
-    // aside and put in place under FLock at the end.
+void TRecFile::ReadRows(int64_t aDataOffset, int aRows) {
+    // Runs with FWriteLock held, so the channels and the version cannot change under it; the blocks
+    // are built aside and put in place under FLock at the end. The codes are read as they are into
+    // one piece of memory that the blocks share, as a plain read of the data area would take it:
+    // nothing is decoded, nothing is copied.
     const int n = static_cast<int>(FChanInfos.size());
     const int64_t rowBytes = 2 * int64_t(n);
-
-    // Each sample is converted on the spot: the extended-precision expression pipelines well, and
-    // measured against tables of all 65536 codes per channel it is faster, because tables of a few
-    // megabytes miss the cache on every row of a changing signal.
-    struct TConv {
-        double Min, Max;
-        int Divisor;
-    };
-    std::vector<TConv> conv(static_cast<size_t>(n));
-    for (int j = 0; j < n; ++j) {
-        const TRecChan& c = *FChanInfos[static_cast<size_t>(j)];
-        conv[static_cast<size_t>(j)] = {c.ScaleMin(), c.ScaleMax(), c.Divisor()};
-    }
-
-    // Several blocks per read, up to about 4 MB.
-    const int blocksPerRead =
-        static_cast<int>(std::clamp<int64_t>((4 << 20) / (rowBytes * cBlockRows), 1, 16));
-    const int readRows = blocksPerRead * cBlockRows;
-    std::vector<uint16_t> raw(static_cast<size_t>(readRows) * static_cast<size_t>(n));
-    std::vector<std::unique_ptr<TDataBlock>> blocks;
-    blocks.reserve(static_cast<size_t>((aRows + cBlockRows - 1) / cBlockRows));
-
-    int rows = 0;
-    while (rows < aRows) {
-        const int want = std::min(readRows, aRows - rows);
-        const int64_t got = ReadX(raw.data(), want * rowBytes, aDataOffset + rows * rowBytes);
-        const int whole = static_cast<int>(got / rowBytes);
+    const bool breaks = FVersion == 1;
+    auto* memory = static_cast<uint16_t*>(std::malloc(size_t(aRows) * size_t(rowBytes) + 2));
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    const std::shared_ptr<uint16_t[]> rows(memory, std::free);
+    // Reads of whole blocks, about 64 KB each: each block's extremes are taken while its rows are
+    // still in the cache (a bigger read leaves them in memory only: measured a third slower).
+    const int readRows =
+        static_cast<int>(std::clamp<int64_t>((1 << 16) / (rowBytes * cBlockRows), 1, 64)) * cBlockRows;
+    TLoad load(n, breaks, aRows);
+    int done = 0;
+    while (done < aRows) {
+        const int want = std::min(readRows, aRows - done);
+        uint16_t* at = memory + size_t(done) * size_t(n);
+        const int whole =
+            static_cast<int>(ReadX(at, want * rowBytes, aDataOffset + done * rowBytes) / rowBytes);
         for (int r0 = 0; r0 < whole; r0 += cBlockRows) {
-            const int inBlock = std::min(cBlockRows, whole - r0);
-            auto& block = blocks.emplace_back(std::make_unique<TDataBlock>(n));
-            double* out = block->Slot(0);
-            const uint16_t* in = raw.data() + static_cast<size_t>(r0) * static_cast<size_t>(n);
-            for (int r = 0; r < inBlock; ++r) {
-                for (int j = 0; j < n; ++j) {
-                    const TConv& cv = conv[static_cast<size_t>(j)];
-                    out[j] = RawCodeToEU(in[j], cv.Min, cv.Max, cv.Divisor);
-                }
-                out += n;
-                in += n;
-            }
+            const int count = std::min(cBlockRows, whole - r0);
+            TDataBlock block = TDataBlock::ForLoad(n, count, rows, at + size_t(r0) * size_t(n));
+            block.Seal(count);
+            load.Add(std::move(block));
         }
-        rows += whole;
+        done += whole;
         if (whole < want)
             break;
     }
 
     std::unique_lock lock(FLock);
-    FList = std::move(blocks);
-    if (rows < aRows) {
+    LockedSetBlocks(std::move(load));
+    if (done < aRows) {
         // The file shrank since its headers were read (another program truncated it).
-        FRecInfo.RecCount = static_cast<uint32_t>(rows);
-        FRowCount = rows;
+        FRecInfo.RecCount = static_cast<uint32_t>(done);
+        FRowCount = done;
         lock.unlock();
         LogEvent(cLogShortData, cIdent, lkWarn,
-                 "History file " + Quoted(FFileName) + " ended after " + std::to_string(rows) + " of " +
+                 "History file " + Quoted(FFileName) + " ended after " + std::to_string(done) + " of " +
                      std::to_string(aRows) + " rows");
     }
 }
@@ -404,14 +451,14 @@ double TRecFile::KeepInScale(int aIdx, double aValue) const {
     return code >= 65535 ? c.ScaleMax() : aValue;
 }
 
+uint16_t TRecFile::CodeOf(int aIdx, double aValue) const {
+    return static_cast<uint16_t>(FChanInfos[static_cast<size_t>(aIdx)]->EUToRaw(KeepInScale(aIdx, aValue)));
+}
+
 void TRecFile::WriteRow(int aRow, TDataRow& aData) {
     StoreAssert(aRow >= 0);
     std::lock_guard w(FWriteLock);
     const int n = FUnitInfo.ChanNum;
-    {
-        std::unique_lock lock(FLock);
-        LockedSetRow(aRow, aData.data(), static_cast<int>(aData.size()));
-    }
     // Channels change only under FWriteLock, which this thread holds.
     std::vector<uint16_t> codes(static_cast<size_t>(n), 0);
     const int given = std::min(n, static_cast<int>(aData.size()));
@@ -419,6 +466,11 @@ void TRecFile::WriteRow(int aRow, TDataRow& aData) {
         double& v = aData[static_cast<size_t>(i)];
         v = KeepInScale(i, v);
         codes[static_cast<size_t>(i)] = static_cast<uint16_t>(FChanInfos[static_cast<size_t>(i)]->EUToRaw(v));
+    }
+    {
+        // The store holds what the file will hold, so the views show the recording as it reloads.
+        std::unique_lock lock(FLock);
+        LockedSetRowCodes(aRow, codes.data(), n);
     }
     WriteAll(codes.data(), 2 * int64_t(n), RowOffset(n, aRow));
 
@@ -443,34 +495,44 @@ void TRecFile::WriteCell(int aRow, int aCol, double aValue) {
     const int n = FUnitInfo.ChanNum;
     {
         std::shared_lock lock(FLock);
-        int width = 0;
         StoreAssert(aCol >= 0 && aCol < n && aRow >= 0 && aRow < GetRowCount());
-        LockedRow(aRow, width);
+        (void)LockedRow(aRow);
     }
-    const double v = KeepInScale(aCol, aValue);
-    const auto code = static_cast<uint16_t>(FChanInfos[static_cast<size_t>(aCol)]->EUToRaw(v));
+    const uint16_t code = CodeOf(aCol, aValue);
     WriteAll(&code, 2, RowOffset(n, aRow) + 2 * int64_t(aCol));
     std::unique_lock lock(FLock);
-    int width = 0;
-    LockedRowForWrite(aRow, width)[aCol] = v;
+    LockedSetCode(aRow, aCol, code);
+}
+
+double TRecFile::DecodeValue(int aCol, uint16_t aCode) const {
+    return aCol >= 0 && static_cast<size_t>(aCol) < FScales.size() ? Decode(aCol, aCode) : 0.0;
+}
+
+uint16_t TRecFile::EncodeValue(int aCol, double aValue) const {
+    return aCol >= 0 && static_cast<size_t>(aCol) < FChanInfos.size() ? CodeOf(aCol, aValue) : 0;
+}
+
+void TRecFile::DecodeValues(const uint16_t* aCodes, int aCount, double* aValues) const {
+    const int known = std::min(aCount, static_cast<int>(FScales.size()));
+    for (int j = 0; j < known; ++j)
+        aValues[j] = Decode(j, aCodes[j]);
+    std::fill(aValues + std::max(known, 0), aValues + aCount, 0.0);
 }
 
 std::string TRecFile::GetCellz(int aRow, int aCol) const {
     if (aCol < 0 || aCol >= GetColCount())
         return "";
     std::shared_lock lock(FLock);
-    int width = 0;
-    const double* row = LockedRow(aRow, width);
-    StoreAssert(aCol < width && static_cast<size_t>(aCol) < FChanInfos.size());
-    return FChanInfos[static_cast<size_t>(aCol)]->PvToStr(row[aCol]);
+    const uint16_t* row = LockedRow(aRow);
+    StoreAssert(aCol < LockedWidth() && static_cast<size_t>(aCol) < FChanInfos.size());
+    return FChanInfos[static_cast<size_t>(aCol)]->PvToStr(Decode(aCol, row[aCol]));
 }
 
 bool TRecFile::IsAlarm(int aRow, int aCol) const {
     std::shared_lock lock(FLock);
-    int width = 0;
-    const double* row = LockedRow(aRow, width);
-    StoreAssert(aCol >= 0 && aCol < width && static_cast<size_t>(aCol) < FChanInfos.size());
-    return FChanInfos[static_cast<size_t>(aCol)]->IsAlarm(row[aCol]);
+    const uint16_t* row = LockedRow(aRow);
+    StoreAssert(aCol >= 0 && aCol < LockedWidth() && static_cast<size_t>(aCol) < FChanInfos.size());
+    return FChanInfos[static_cast<size_t>(aCol)]->IsAlarm(Decode(aCol, row[aCol]));
 }
 
 bool TRecFile::IsBreak(int aCol, double aValue) const {
@@ -555,6 +617,28 @@ void TRecFile::CalcChansRange(double& aMin, double& aMax) const {
     aMax += d;
 }
 
+int64_t TRecFile::LockedLastRow(int aHiRow) const {
+    return std::min<int64_t>({aHiRow, int64_t(GetRowCount()) - 1, LockedBlockRows() - 1});
+}
+
+void TRecFile::LockedPercentChannels(int aWidth, std::vector<char>& aPercent) const {
+    aPercent.assign(static_cast<size_t>(std::max(aWidth, 0)), 0);
+    for (int j = 0; j < aWidth && static_cast<size_t>(j) < FChanInfos.size(); ++j)
+        aPercent[static_cast<size_t>(j)] = FChanInfos[static_cast<size_t>(j)]->Axis() == 0;
+}
+
+void TRecFile::LockedDecodeRow(int aRow, int aWidth, double* aOut, const std::vector<char>* aPercent) const {
+    const uint16_t* codes = LockedRow(aRow);
+    const int known = std::min({aWidth, LockedWidth(), static_cast<int>(FScales.size())});
+    for (int j = 0; j < known; ++j)
+        aOut[j] = Decode(j, codes[j]);
+    std::fill(aOut + std::max(known, 0), aOut + aWidth, 0.0);
+    if (aPercent != nullptr)
+        for (int j = 0; j < aWidth; ++j)
+            if ((*aPercent)[static_cast<size_t>(j)])
+                aOut[j] = FChanInfos[static_cast<size_t>(j)]->EUToPCT(aOut[j]);
+}
+
 void TRecFile::IterateData(const TDataCallback& aFunc, int aLoRow, int aHiRow, int aInterval,
                            bool aToEU) const {
     if (aHiRow < aLoRow)
@@ -565,46 +649,38 @@ void TRecFile::IterateData(const TDataCallback& aFunc, int aLoRow, int aHiRow, i
     // Rows before 0 do not exist; the walk starts at the first visited row that does.
     int64_t k = aLoRow < 0 ? (-int64_t(aLoRow) + step - 1) / step : 0;
 
-    std::vector<double> buf;
-    std::vector<int64_t> rowsOfBuf;
+    TWalkBuffer buffer;
+    std::vector<char> percent;
     for (;;) {
-        int width = 0;
-        rowsOfBuf.clear();
+        int width = 0, count = 0;
+        const int64_t k0 = k;
+        double* buf = nullptr;
         {
             // One lock per batch of rows: the visitor runs without it, so it may read the file too
             // and a recording thread is never held up for long.
             std::shared_lock lock(FLock);
-            const int64_t hi = std::min<int64_t>(aHiRow, int64_t(GetRowCount()) - 1);
-            const int64_t lastBlockRow = int64_t(FList.size()) * cBlockRows - 1;
-            const int64_t last = std::min(hi, lastBlockRow);
+            const int64_t hi = LockedLastRow(aHiRow);
+            const int64_t first = aLoRow + k * step;
+            if (first > hi)
+                return;
             width = GetColCount();
-            buf.resize(static_cast<size_t>(width) * cBlockRows);
-            for (; rowsOfBuf.size() < static_cast<size_t>(cBlockRows); ++k) {
+            const int rows = BatchRows(width, (hi - first) / step + 1);
+            buf = buffer.Get(static_cast<size_t>(rows) * static_cast<size_t>(std::max(width, 1)));
+            if (!aToEU)
+                LockedPercentChannels(width, percent);
+            for (; count < rows; ++k, ++count) {
                 const int64_t r = aLoRow + k * step;
-                if (r > last)
+                if (r > hi)
                     break;
-                int n = 0;
-                const double* src = LockedRow(static_cast<int>(r), n);
-                double* dst = buf.data() + rowsOfBuf.size() * static_cast<size_t>(width);
-                std::fill_n(dst, width, 0.0);
-                std::copy_n(src, std::min(n, width), dst);
-                if (!aToEU) {
-                    for (int j = 0; j < width && static_cast<size_t>(j) < FChanInfos.size(); ++j) {
-                        const TRecChan& c = *FChanInfos[static_cast<size_t>(j)];
-                        if (c.Axis() == 0)
-                            dst[j] = c.EUToPCT(dst[j]);
-                    }
-                }
-                rowsOfBuf.push_back(r);
+                LockedDecodeRow(static_cast<int>(r), width, buf + size_t(count) * size_t(width),
+                                aToEU ? nullptr : &percent);
             }
         }
-        if (rowsOfBuf.empty())
-            return;
-        for (size_t i = 0; i < rowsOfBuf.size(); ++i) {
-            const int64_t r = rowsOfBuf[i];
-            const TDateTime x = x0.AddSeconds((r - aLoRow) / step * stepSecs);
+        for (int i = 0; i < count; ++i) {
+            const int64_t r = aLoRow + (k0 + i) * step;
+            const TDateTime x = x0.AddSeconds((k0 + i) * stepSecs);
             try {
-                aFunc(static_cast<int>(r), width, x, buf.data() + i * static_cast<size_t>(width));
+                aFunc(static_cast<int>(r), width, x, buf + size_t(i) * size_t(width));
             } catch (...) {
                 // A visitor that fails on one row must not stop the walk of a view.
             }
@@ -612,34 +688,115 @@ void TRecFile::IterateData(const TDataCallback& aFunc, int aLoRow, int aHiRow, i
     }
 }
 
+namespace {
+
+// The first row at or after aLoRow of a walk from aLoRow with aStep that is not before row 0.
+int64_t FirstWalkRow(int aLoRow, int64_t aStep) {
+    int64_t r = aLoRow;
+    if (r < 0)
+        r += (-r + aStep - 1) / aStep * aStep;
+    return r;
+}
+
+} // namespace
+
 void TRecFile::ScanRows(const TRowSpanFunc& aFunc, int aLoRow, int aHiRow, int aInterval,
                         const std::function<void(int aLastRow)>& aAfterSpan) const {
     if (aHiRow < aLoRow)
         return;
     const int64_t step = std::max(aInterval, 1);
-    int64_t r = aLoRow;
-    if (r < 0) // rows before 0 do not exist; start at the first visited row that does
-        r += (-r + step - 1) / step * step;
+    int64_t r = FirstWalkRow(aLoRow, step);
+    TWalkBuffer buffer;
+    for (;;) {
+        int width = 0, count = 0;
+        double* buf = nullptr;
+        {
+            std::shared_lock lock(FLock);
+            const int64_t hi = LockedLastRow(aHiRow);
+            if (r > hi)
+                return;
+            width = LockedWidth();
+            const int64_t blockLast = std::min(hi, (r / cBlockRows + 1) * cBlockRows - 1);
+            count = BatchRows(width, (blockLast - r) / step + 1);
+            buf = buffer.Get(static_cast<size_t>(count) * static_cast<size_t>(std::max(width, 1)));
+            for (int i = 0; i < count; ++i)
+                LockedDecodeRow(static_cast<int>(r + i * step), width, buf + size_t(i) * size_t(width),
+                                nullptr);
+        }
+        const int64_t spanLast = r + (count - 1) * step;
+        aFunc(static_cast<int>(r), count, width, buf, static_cast<size_t>(width));
+        if (aAfterSpan)
+            aAfterSpan(static_cast<int>(spanLast));
+        r = spanLast + step;
+    }
+}
+
+void TRecFile::ScanCodes(const TCodeSpanFunc& aFunc, int aLoRow, int aHiRow, int aInterval,
+                         const std::function<void(int aLastRow)>& aAfterSpan) const {
+    if (aHiRow < aLoRow)
+        return;
+    const int64_t step = std::max(aInterval, 1);
+    int64_t r = FirstWalkRow(aLoRow, step);
     for (;;) {
         int64_t spanLast = 0;
         {
             std::shared_lock lock(FLock);
-            const int64_t hi = std::min<int64_t>(aHiRow, int64_t(GetRowCount()) - 1);
-            const int64_t last = std::min(hi, int64_t(FList.size()) * cBlockRows - 1);
-            if (r > last)
+            const int64_t hi = LockedLastRow(aHiRow);
+            if (r > hi)
                 return;
-            const int64_t blockLast = std::min(last, (r / cBlockRows + 1) * cBlockRows - 1);
-            const int64_t count = (blockLast - r) / step + 1;
-            int width = 0;
-            const double* rows = LockedRow(static_cast<int>(r), width);
+            // The rows stored in the block; slots never stored (code 0) come one at a time.
+            const int64_t blockStart = r / cBlockRows * cBlockRows;
+            const int64_t blockLast = std::min(hi, blockStart + cBlockRows - 1);
+            const uint16_t* rows = LockedRow(static_cast<int>(r));
+            const int64_t stored = blockStart + LockedStoredRows(static_cast<int>(r / cBlockRows)) - 1;
+            const int64_t last = r <= stored ? std::min(blockLast, stored) : r;
+            const int64_t count = (last - r) / step + 1;
             spanLast = r + (count - 1) * step;
-            aFunc(static_cast<int>(r), static_cast<int>(count), width, rows,
-                  static_cast<size_t>(step) * static_cast<size_t>(width));
+            aFunc(static_cast<int>(r), static_cast<int>(count), LockedWidth(), rows,
+                  static_cast<size_t>(step) * static_cast<size_t>(LockedWidth()));
         }
         if (aAfterSpan)
             aAfterSpan(static_cast<int>(spanLast));
         r = spanLast + step;
     }
+}
+
+bool TRecFile::RowEnvelope(int aLoRow, int aHiRow, bool aToEU, TRowEnvelope& aEnv, int aNextRow) const {
+    std::shared_lock lock(FLock);
+    LockedPrefetch(aNextRow);
+    const int lo = std::max(aLoRow, 0);
+    const int hi = static_cast<int>(LockedLastRow(aHiRow));
+    if (hi < lo)
+        return false;
+    const int width = GetColCount();
+    aEnv.First = lo;
+    aEnv.Last = hi;
+    for (auto* v : {&aEnv.FirstYs, &aEnv.LastYs, &aEnv.MinYs, &aEnv.MaxYs})
+        v->resize(static_cast<size_t>(width));
+    thread_local std::vector<char> percent;
+    if (!aToEU)
+        LockedPercentChannels(width, percent);
+    LockedDecodeRow(lo, width, aEnv.FirstYs.data(), aToEU ? nullptr : &percent);
+    LockedDecodeRow(hi, width, aEnv.LastYs.data(), aToEU ? nullptr : &percent);
+    thread_local TCodeExtremes extremes;
+    LockedCodeExtremes(lo, hi, extremes);
+    const int known = std::min({width, LockedWidth(), static_cast<int>(FScales.size())});
+    for (int j = 0; j < width; ++j) {
+        // The conversion is monotonic (rising or falling with the scale): the extreme values
+        // belong to the extreme codes.
+        double a = 0, b = 0;
+        if (j < known) {
+            a = Decode(j, extremes.Min[static_cast<size_t>(j)]);
+            b = Decode(j, extremes.Max[static_cast<size_t>(j)]);
+            if (!aToEU && percent[static_cast<size_t>(j)]) {
+                a = FChanInfos[static_cast<size_t>(j)]->EUToPCT(a);
+                b = FChanInfos[static_cast<size_t>(j)]->EUToPCT(b);
+            }
+        }
+        aEnv.MinYs[static_cast<size_t>(j)] = std::min(a, b);
+        aEnv.MaxYs[static_cast<size_t>(j)] = std::max(a, b);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,13 +1,16 @@
 // TRecFile: one history file opened by the station. It keeps the file open for reading and writing,
-// holds the headers and channels in memory, decodes all samples into the row store it derives from,
-// and writes headers, rows and single cells back at their fixed offsets.
+// holds the headers and channels in memory, reads all samples into the row store it derives from
+// (as the file's 16-bit codes, converted to engineering units through the channels where they are
+// read), and writes headers, rows and single cells back at their fixed offsets. A code converts
+// with RawToEU of the channel record the file holds (as loaded, or as last set with SetChanInfo or
+// SetUnitInfo), so the store always shows what a reload of the file would show.
 //
 // Threads: during a recording WriteRow runs on the port's linker thread while the main thread reads
 // rows, cells, headers and RowCount. Two locks keep them apart:
 //  - FLock (the store's reader/writer lock) guards the blocks, the header copies and the channel
 //    objects. Writers hold it exclusively only while they change memory; readers hold it shared
-//    and never across a call into the caller (IterateData copies a block of rows under the lock,
-//    releases it, then calls the visitor).
+//    and never across a call into the caller (IterateData converts a batch of rows under the lock,
+//    releases it, then calls the visitor), except ScanCodes, whose visitor reads the codes in place.
 //  - FWriteLock serialises the writers among themselves (WriteRow, WriteCell, the header setters,
 //    the loaders), so file writes happen in the order of the memory changes without making readers
 //    wait for the disk.
@@ -52,6 +55,17 @@ using TDataCallback = std::function<void(int aRow, int aLen, TDateTime aX, const
 // aRows and each next one aStride values further, aWidth values each, in engineering units.
 using TRowSpanFunc =
     std::function<void(int aFirstRow, int aCount, int aWidth, const double* aRows, size_t aStride)>;
+// The same over the codes of the store (ScanCodes).
+using TCodeSpanFunc =
+    std::function<void(int aFirstRow, int aCount, int aWidth, const uint16_t* aRows, size_t aStride)>;
+
+// The rows First ... Last at a glance (RowEnvelope), per channel in the unit of IterateData: the
+// values of the first and of the last row, and the least and greatest value of all of them, a break
+// counting as the value of code 0 (the level a curve draws a break at).
+struct TRowEnvelope {
+    int First = 0, Last = 0;
+    std::vector<double> FirstYs, LastYs, MinYs, MaxYs;
+};
 
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 
@@ -102,6 +116,11 @@ public:
     // Replaces the channel objects (and empties the store) when ChanNum changes.
     void SetUnitInfo(const TUnitInfo& aValue);
     void SetRecInfo(const TRecInfo& aValue);
+    // Edits the record header in one step against the other writers: aChange gets the current
+    // header, and what it leaves is written. A row appended meanwhile by a recording thread cannot
+    // be undone by a copy taken before it (its RecCount would be lost). aChange must not call into
+    // this file's writers.
+    void ChangeRecInfo(const std::function<void(TRecInfo&)>& aChange);
     void SetSumData(const TSumData& aValue);
     void SetChanInfo(int aIndex, const TChanInfo& aValue); // other indexes do nothing
     // Prepares the file for a new recording or download: empty file, no channels, RecInterval 1,
@@ -135,12 +154,20 @@ public:
     // Without aToEU, channels on the main axis pass percent of their scale. Exceptions of aFunc are
     // ignored.
     void IterateData(const TDataCallback& aFunc, int aLoRow, int aHiRow, int aInterval, bool aToEU) const;
-    // The same walk in engineering units for computations over many rows, without copying them:
-    // aFunc sees the store's own rows, one span per block, while the read lock is held, so it must
-    // not call into this file. aAfterSpan (optional) follows each span without the lock, with the
-    // span's last row (for progress).
+    // The same walk in engineering units for computations over many rows, a span of rows of one
+    // block per call, converted into a buffer that the walk reuses. aAfterSpan (optional) follows
+    // each span with the span's last row (for progress). Both run without the lock.
     void ScanRows(const TRowSpanFunc& aFunc, int aLoRow, int aHiRow, int aInterval,
                   const std::function<void(int aLastRow)>& aAfterSpan = {}) const;
+    // The same walk over the codes: aFunc sees the store's own rows, one span per block, while the
+    // read lock is held, so it must not call into this file.
+    void ScanCodes(const TCodeSpanFunc& aFunc, int aLoRow, int aHiRow, int aInterval,
+                   const std::function<void(int aLastRow)>& aAfterSpan = {}) const;
+    // The envelope of the rows aLoRow ... aHiRow (clipped to the stored rows); false when none is
+    // left. Costs the rows of the partial chunks at both ends and a few extremes per level of the
+    // store, not the rows of the run (see TDataBlocks). aNextRow (optional) is where the caller
+    // asks next: its memory is fetched meanwhile.
+    bool RowEnvelope(int aLoRow, int aHiRow, bool aToEU, TRowEnvelope& aEnv, int aNextRow = -1) const;
 
     // Channels.
     TRecChan* GetRecChan(int aIndex) const; // nullptr outside 0 ... ChanCount - 1
@@ -151,26 +178,51 @@ public:
     void NewTestData();
     void NewTestData(const TTestDataOptions& aOptions);
 
+protected:
+    double DecodeValue(int aCol, uint16_t aCode) const override;
+    uint16_t EncodeValue(int aCol, double aValue) const override; // as WriteRow writes it
+    void DecodeValues(const uint16_t* aCodes, int aCount, double* aValues) const override;
+
 private:
+    // The conversion of one channel's codes (RawToEU), copied from its channel record.
+    struct TCodeScale {
+        double Min = 0, Max = 0;
+        int Divisor = 65535;
+    };
     // Raise ERecFormatError when fewer bytes than asked for are there.
     void ReadAll(void* aBuffer, int64_t aCount, int64_t aOffset, const char* aWhat);
     void WriteAll(const void* aBuffer, int64_t aCount, int64_t aOffset);
     // With FWriteLock held.
     void DoSetUnitInfo(const TUnitInfo& aValue);
     void DoSetRecInfo(const TRecInfo& aValue);
-    void DecodeRows(int64_t aDataOffset, int aRows);
+    void ReadRows(int64_t aDataOffset, int aRows);
     double KeepInScale(int aIdx, double aValue) const; // the adjustment of WriteRow
+    uint16_t CodeOf(int aIdx, double aValue) const;    // KeepInScale, then the channel's code
     // With FLock held exclusively: a header copy with its atomic mirrors.
     void LockedSetUnitInfo(const TUnitInfo& aValue);
     void LockedSetRecInfo(const TRecInfo& aValue);
     // With FLock held: channel aIdx, asserted to exist.
     const TRecChan& LockedChan(int aIdx) const;
+    // With FLock held exclusively: the conversions after the channels or the version changed.
+    void LockedRebuildScales();
+    // With FLock held: row aRow's aWidth values (zeros past the store's width) into aOut, in
+    // engineering units, or percent for channels on the main axis where aPercent says so.
+    void LockedDecodeRow(int aRow, int aWidth, double* aOut, const std::vector<char>* aPercent) const;
+    // With FLock held: aHiRow, or the last row that the header counts and the store holds.
+    int64_t LockedLastRow(int aHiRow) const;
+    // With FLock held: which channels of aWidth pass percent in a walk without aToEU.
+    void LockedPercentChannels(int aWidth, std::vector<char>& aPercent) const;
+    double Decode(int aCol, uint16_t aCode) const {
+        const TCodeScale& s = FScales[static_cast<size_t>(aCol)];
+        return RawCodeToEU(aCode, s.Min, s.Max, s.Divisor);
+    }
 
     int FFile = -1;
     std::string FFileName;
     TUnitInfo FUnitInfo{};
     TRecInfo FRecInfo{};
     std::vector<std::unique_ptr<TRecChan>> FChanInfos;
+    std::vector<TCodeScale> FScales; // one per channel, under FLock
     TSumData FSumData{};
 
     std::mutex FWriteLock;

@@ -6,87 +6,95 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cstdint>
 
 namespace {
 
-// The channels are summed in groups of a fixed width: each group's loop over a row has a constant
+// The channels are counted in groups of a fixed width: each group's loop over a row has a constant
 // trip count and independent chains, which the compiler turns into vector operations.
 constexpr int cGroup = 8;
 
-// The sums of the samples of a run of rows, per channel, before breaks are looked at.
-struct TSpanSums {
-    std::vector<double> Min, Max, Sum, Below, Above;
-
-    explicit TSpanSums(size_t aCount) : Min(aCount), Max(aCount), Sum(aCount), Below(aCount), Above(aCount) {}
-
-    void Reset() {
-        std::fill(Min.begin(), Min.end(), std::numeric_limits<double>::infinity());
-        std::fill(Max.begin(), Max.end(), -std::numeric_limits<double>::infinity());
-        std::fill(Sum.begin(), Sum.end(), 0.0);
-        std::fill(Below.begin(), Below.end(), 0.0);
-        std::fill(Above.begin(), Above.end(), 0.0);
-    }
+// How one channel's codes are judged. The conversion of a code is monotonic, so "the value lies
+// below the low limit" holds for a run of codes (codes Below ... Below + BelowLen - 1), and likewise
+// above the high limit; the extreme values belong to the extreme codes. A break is a sample whose
+// code is Break (0x10000, no code, for a channel without a break code).
+struct TCodeTest {
+    uint32_t Break = 0x10000;
+    uint32_t Below = 0, BelowLen = 0;
+    uint32_t Above = 0, AboveLen = 0;
 };
 
-// Adds aCount rows of cGroup values (aStride values apart) to the sums of the channels
-// aFirst … aFirst + cGroup - 1.
-void AddGroup(TSpanSums& aSums, int aFirst, const double* aRows, int aCount, size_t aStride, double aLoLimit,
-              double aHiLimit) {
-    double mn[cGroup], mx[cGroup], sum[cGroup], lo[cGroup], hi[cGroup];
-    for (int j = 0; j < cGroup; ++j) {
-        mn[j] = aSums.Min[size_t(aFirst + j)];
-        mx[j] = aSums.Max[size_t(aFirst + j)];
-        sum[j] = aSums.Sum[size_t(aFirst + j)];
-        lo[j] = aSums.Below[size_t(aFirst + j)];
-        hi[j] = aSums.Above[size_t(aFirst + j)];
+// The codes a monotonic predicate on the value of a code holds for, as a run [first, first + len).
+template <typename TPred>
+void CodeRun(const TPred& aHolds, uint32_t& aFirst, uint32_t& aLen) {
+    // The predicate holds either for a run at the start or for a run at the end of 0 ... 65535.
+    const bool atStart = aHolds(0);
+    uint32_t lo = 0, hi = 65536; // the first code where the predicate differs from code 0's
+    while (lo < hi) {
+        const uint32_t mid = (lo + hi) / 2;
+        if (aHolds(uint16_t(mid)) != atStart)
+            hi = mid;
+        else
+            lo = mid + 1;
     }
-    const double* row = aRows;
+    aFirst = atStart ? 0 : lo;
+    aLen = atStart ? lo : 65536 - lo;
+}
+
+// The sums of one span (at most 1024 rows: no counter can overflow) per channel.
+struct TSpanCounts {
+    std::vector<uint32_t> Min, Max, Sum, Breaks, Below, Above;
+    explicit TSpanCounts(size_t aCount)
+        : Min(aCount), Max(aCount), Sum(aCount), Breaks(aCount), Below(aCount), Above(aCount) {}
+};
+
+// Counts aCount rows of cGroup codes (aStride codes apart) of the channels aFirst ... aFirst + 7.
+void CountGroup(TSpanCounts& aSpan, const TCodeTest* aTests, int aFirst, const uint16_t* aRows, int aCount,
+                size_t aStride) {
+    uint32_t mn[cGroup], mx[cGroup], sum[cGroup], brk[cGroup], lo[cGroup], hi[cGroup];
+    uint32_t brkCode[cGroup], loFirst[cGroup], loLen[cGroup], hiFirst[cGroup], hiLen[cGroup];
+    for (int j = 0; j < cGroup; ++j) {
+        mn[j] = 0xFFFF;
+        mx[j] = sum[j] = brk[j] = lo[j] = hi[j] = 0;
+        const TCodeTest& t = aTests[aFirst + j];
+        brkCode[j] = t.Break;
+        loFirst[j] = t.Below;
+        loLen[j] = t.BelowLen;
+        hiFirst[j] = t.Above;
+        hiLen[j] = t.AboveLen;
+    }
+    const uint16_t* row = aRows;
     for (int i = 0; i < aCount; ++i, row += aStride) {
         for (int j = 0; j < cGroup; ++j) {
-            const double v = row[j];
-            lo[j] += v < aLoLimit ? 1.0 : 0.0;
-            hi[j] += v > aHiLimit ? 1.0 : 0.0;
-            mn[j] = v < mn[j] ? v : mn[j];
-            mx[j] = v > mx[j] ? v : mx[j];
+            const uint32_t c = row[j];
+            const uint32_t isBreak = c == brkCode[j] ? 1u : 0u;
+            const uint32_t valid = isBreak ^ 1u;
+            const uint32_t v = valid ? c : 0u;
+            brk[j] += isBreak;
             sum[j] += v;
+            mx[j] = v > mx[j] ? v : mx[j];
+            // A break is the greatest code: it never lowers the minimum of the valid codes.
+            mn[j] = c < mn[j] ? c : mn[j];
+            lo[j] += valid & (c - loFirst[j] < loLen[j] ? 1u : 0u);
+            hi[j] += valid & (c - hiFirst[j] < hiLen[j] ? 1u : 0u);
         }
     }
     for (int j = 0; j < cGroup; ++j) {
-        aSums.Min[size_t(aFirst + j)] = mn[j];
-        aSums.Max[size_t(aFirst + j)] = mx[j];
-        aSums.Sum[size_t(aFirst + j)] = sum[j];
-        aSums.Below[size_t(aFirst + j)] = lo[j];
-        aSums.Above[size_t(aFirst + j)] = hi[j];
+        const size_t k = size_t(aFirst + j);
+        aSpan.Min[k] = mn[j];
+        aSpan.Max[k] = mx[j];
+        aSpan.Sum[k] = sum[j];
+        aSpan.Breaks[k] = brk[j];
+        aSpan.Below[k] = lo[j];
+        aSpan.Above[k] = hi[j];
     }
 }
 
-// The running result of one channel.
-struct TChanSums {
-    double Min = std::numeric_limits<double>::infinity();
-    double Max = -std::numeric_limits<double>::infinity();
-    double Sum = 0, Below = 0, Above = 0;
-    int Breaks = 0;
+// The running result of one channel, in codes.
+struct TChanCounts {
+    uint32_t Min = 0xFFFF, Max = 0;
+    uint64_t Sum = 0, Breaks = 0, Below = 0, Above = 0;
 };
-
-// One channel of a span sample by sample, skipping its breaks. Values beyond the row's width
-// (a row narrower than the file) count as 0, as the row walk passes them.
-void AddChannel(TChanSums& aChan, const TBreakTest& aTest, int aCol, int aWidth, const double* aRows,
-                int aCount, size_t aStride, double aLoLimit, double aHiLimit) {
-    const double* row = aRows;
-    for (int i = 0; i < aCount; ++i, row += aStride) {
-        const double v = aCol < aWidth ? row[aCol] : 0.0;
-        if (aTest.IsBreak(v)) {
-            ++aChan.Breaks;
-            continue;
-        }
-        aChan.Below += v < aLoLimit;
-        aChan.Above += v > aHiLimit;
-        aChan.Min = std::min(aChan.Min, v);
-        aChan.Max = std::max(aChan.Max, v);
-        aChan.Sum += v;
-    }
-}
 
 } // namespace
 
@@ -98,56 +106,54 @@ TStatResult CalcStatistics(const TRecFile& aFile, int aLo, int aHi, int aStep, d
     result.Data.assign(static_cast<size_t>(n), TChanStat{});
     result.Nums.assign(static_cast<size_t>(n), 0);
 
-    std::vector<TBreakTest> tests;
-    std::vector<double> scaleLo, scaleHi;
-    for (int c = 0; c < n; ++c) {
-        const TRecChan* chan = aFile.GetRecChan(c);
-        tests.emplace_back(chan);
-        const bool breaks = chan && chan->HasBreakCode();
-        // Without a break code every value counts; with one, a span whose values all lie inside
-        // the scale holds no break.
-        scaleLo.push_back(breaks ? std::min(chan->ScaleMin(), chan->ScaleMax())
-                                 : -std::numeric_limits<double>::infinity());
-        scaleHi.push_back(breaks ? std::max(chan->ScaleMin(), chan->ScaleMax())
-                                 : std::numeric_limits<double>::infinity());
-    }
-    std::vector<TChanSums> totals(static_cast<size_t>(n));
-    // The channels past the last whole group are copied into a group of their own, padded.
+    // Everything is counted on the codes, exactly: a value is below a limit, a break, the least or
+    // the greatest exactly when its code is, and the sum of the codes has no rounding at all.
     const int groups = (n + cGroup - 1) / cGroup;
-    const int tailFirst = n / cGroup * cGroup;
-    std::vector<double> tail(static_cast<size_t>(cBlockRows) * cGroup, 0.0);
-    TSpanSums span(static_cast<size_t>(groups) * cGroup);
-    int visited = 0;
+    std::vector<TCodeTest> tests(static_cast<size_t>(groups) * cGroup);
+    for (int c = 0; c < n; ++c) {
+        TCodeTest& t = tests[size_t(c)];
+        const TRecChan* chan = aFile.GetRecChan(c);
+        if (chan == nullptr)
+            continue;
+        // Only the code above the scale can be a break; the channel's own test decides.
+        if (TBreakTest(chan).IsBreak(aFile.RawToEU(c, 0xFFFF)))
+            t.Break = 0xFFFF;
+        CodeRun([&](uint16_t aCode) { return aFile.RawToEU(c, aCode) < aLoLimit; }, t.Below, t.BelowLen);
+        CodeRun([&](uint16_t aCode) { return aFile.RawToEU(c, aCode) > aHiLimit; }, t.Above, t.AboveLen);
+    }
+    std::vector<TChanCounts> totals(static_cast<size_t>(n));
+    TSpanCounts span(tests.size());
+    std::vector<uint16_t> tail(static_cast<size_t>(cBlockRows) * cGroup, 0);
+    int visited = 0, width = n;
 
-    // Each span is summed group by group at full speed; a channel whose span sums show a value
-    // outside its scale (a break, or a value the scale does not hold) is summed again sample by
-    // sample with the break test, so the result is that of testing every sample.
-    const auto addSpan = [&](int, int aCount, int aWidth, const double* aRows, size_t aStride) {
+    const auto addSpan = [&](int, int aCount, int aWidth, const uint16_t* aRows, size_t aStride) {
         visited += aCount;
-        const bool fast = aWidth >= n;
-        if (fast) {
-            span.Reset();
-            for (int g = 0; g < tailFirst / cGroup; ++g)
-                AddGroup(span, g * cGroup, aRows + g * cGroup, aCount, aStride, aLoLimit, aHiLimit);
-            if (tailFirst < n) {
-                const double* row = aRows + tailFirst;
-                for (int i = 0; i < aCount; ++i, row += aStride)
-                    std::copy(row, row + (n - tailFirst), tail.begin() + ptrdiff_t(i) * cGroup);
-                AddGroup(span, tailFirst, tail.data(), aCount, cGroup, aLoLimit, aHiLimit);
+        width = std::min(width, aWidth);
+        // Channels past the store's width have no codes; they are counted as zeros below.
+        const int m = std::min(n, aWidth);
+        const int whole = m / cGroup * cGroup;
+        for (int g = 0; g < whole; g += cGroup)
+            CountGroup(span, tests.data(), g, aRows + g, aCount, aStride);
+        if (whole < m) {
+            // The channels past the last whole group, copied into a group of their own.
+            const uint16_t* row = aRows + whole;
+            for (int i = 0; i < aCount; ++i, row += aStride) {
+                std::copy(row, row + (m - whole), tail.begin() + ptrdiff_t(i) * cGroup);
+                std::fill(tail.begin() + ptrdiff_t(i) * cGroup + (m - whole),
+                          tail.begin() + ptrdiff_t(i + 1) * cGroup, uint16_t(0));
             }
+            CountGroup(span, tests.data(), whole, tail.data(), aCount, cGroup);
         }
-        for (int c = 0; c < n; ++c) {
-            TChanSums& t = totals[size_t(c)];
-            if (fast && span.Min[size_t(c)] >= scaleLo[size_t(c)] &&
-                span.Max[size_t(c)] <= scaleHi[size_t(c)]) {
+        for (int c = 0; c < m; ++c) {
+            TChanCounts& t = totals[size_t(c)];
+            if (span.Breaks[size_t(c)] < uint32_t(aCount)) {
                 t.Min = std::min(t.Min, span.Min[size_t(c)]);
                 t.Max = std::max(t.Max, span.Max[size_t(c)]);
-                t.Sum += span.Sum[size_t(c)];
-                t.Below += span.Below[size_t(c)];
-                t.Above += span.Above[size_t(c)];
-            } else {
-                AddChannel(t, tests[size_t(c)], c, aWidth, aRows, aCount, aStride, aLoLimit, aHiLimit);
             }
+            t.Sum += span.Sum[size_t(c)];
+            t.Breaks += span.Breaks[size_t(c)];
+            t.Below += span.Below[size_t(c)];
+            t.Above += span.Above[size_t(c)];
         }
     };
 
@@ -163,22 +169,34 @@ TStatResult CalcStatistics(const TRecFile& aFile, int aLo, int aHi, int aStep, d
             aProgress(p);
         }
     };
-    aFile.ScanRows(addSpan, aLo, aHi, step, aProgress ? std::function<void(int)>(afterSpan) : nullptr);
+    aFile.ScanCodes(addSpan, aLo, aHi, step, aProgress ? std::function<void(int)>(afterSpan) : nullptr);
 
     // Each counted sample stands for the seconds of one step.
     const double secsPerSample = double(step) * aFile.RecInterval();
-    for (size_t c = 0; c < static_cast<size_t>(n); ++c) {
-        TChanStat& s = result.Data[c];
-        const TChanSums& t = totals[c];
-        const int num = visited - t.Breaks;
-        result.Nums[c] = num;
-        if (num > 0) {
-            s.Min = t.Min;
-            s.Max = t.Max;
-            s.Avg = t.Sum / num;
+    for (int c = 0; c < n; ++c) {
+        TChanStat& s = result.Data[size_t(c)];
+        const TChanCounts& t = totals[size_t(c)];
+        if (c >= width) {
+            // No codes: the walk passes such a channel as 0.0 in every row.
+            result.Nums[size_t(c)] = visited;
+            s.LoTime = visited * (0.0 < aLoLimit ? secsPerSample : 0.0);
+            s.HiTime = visited * (0.0 > aHiLimit ? secsPerSample : 0.0);
+            continue;
         }
-        s.LoTime = t.Below * secsPerSample;
-        s.HiTime = t.Above * secsPerSample;
+        const int num = visited - static_cast<int>(t.Breaks);
+        result.Nums[size_t(c)] = num;
+        if (num > 0) {
+            const double a = aFile.RawToEU(c, uint16_t(t.Min)), b = aFile.RawToEU(c, uint16_t(t.Max));
+            s.Min = std::min(a, b);
+            s.Max = std::max(a, b);
+            // The mean code converted like a code: the mean of the values, rounded once.
+            const TRecChan* chan = aFile.GetRecChan(c);
+            const long double lo = chan->ScaleMin();
+            const long double mean = static_cast<long double>(t.Sum) / num;
+            s.Avg = static_cast<double>(lo + mean / chan->Divisor() * (chan->ScaleMax() - lo));
+        }
+        s.LoTime = double(t.Below) * secsPerSample;
+        s.HiTime = double(t.Above) * secsPerSample;
     }
     return result;
 }

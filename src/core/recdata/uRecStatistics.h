@@ -12,8 +12,8 @@
 
 class TRecFile;
 
-// The result of one channel. While counting, Avg holds the sum and LoTime/HiTime the number of
-// samples below/above the limits; afterwards the mean and the seconds those samples stand for.
+// The result of one channel: the least, greatest and mean value and the seconds the samples below
+// and above the limits stand for.
 struct TChanStat {
     double Min = 0;
     double Max = 0;
@@ -30,7 +30,8 @@ struct TStatResult {
 // Progress of the computation, 0 … 100; called each time the position changes.
 using TStatProgress = std::function<void(int aPosition)>;
 
-// Walks rows aLo … aHi with the step aStep (every aStep-th row from aLo) in engineering units.
+// Walks rows aLo … aHi with the step aStep (every aStep-th row from aLo) in engineering units,
+// counting on the rows' codes: every figure is exact, the mean taken from the exact sum of the codes.
 // Breaks are skipped. A sample below aLoLimit or above aHiLimit counts in LoTime or HiTime, a
 // sample equal to a limit in neither; each counted sample stands for aStep × RecInterval seconds.
 TStatResult CalcStatistics(const TRecFile& aFile, int aLo, int aHi, int aStep, double aLoLimit,

@@ -91,35 +91,34 @@ void TRecFile::NewTestData(const TTestDataOptions& aOptions) {
     {
         std::unique_lock lock(FLock);
         FChanInfos.clear();
-        FList.clear();
+        LockedClear();
         LockedSetUnitInfo(ui);
         for (int i = 0; i < n; ++i)
             FChanInfos[static_cast<size_t>(i)]->SetInfo(chans[static_cast<size_t>(i)]);
+        LockedRebuildScales();
         TRecInfo empty = ri;
         empty.RecCount = 0; // rows become visible once they are in the store
         LockedSetRecInfo(empty);
         FSumData = sum;
     }
 
-    // Rows, one block at a time: the store gets the values, the file their codes.
-    std::vector<uint16_t> codes(static_cast<size_t>(n) * cBlockRows);
+    // Rows, one block at a time: each value kept inside its scale and encoded as WriteRow does;
+    // the store and the file get the same codes.
+    TLoad load(n, aOptions.Version == 1, aOptions.Rows);
     for (int r0 = 0; r0 < aOptions.Rows; r0 += cBlockRows) {
         const int count = std::min(cBlockRows, aOptions.Rows - r0);
-        auto block = std::make_unique<TDataBlock>(n);
+        TDataBlock block = TDataBlock::ForLoad(n, count);
+        uint16_t* codes = block.Data();
         for (int r = 0; r < count; ++r) {
             const double wave = std::sin((r0 + r) * 0.01) * 35;
-            double* values = block->Slot(r);
-            uint16_t* rowCodes = codes.data() + static_cast<size_t>(r) * static_cast<size_t>(n);
-            for (int j = 0; j < n; ++j) {
-                values[j] = wave + 100.0 * j + 40;
-                const double kept = KeepInScale(j, values[j]);
-                rowCodes[j] = static_cast<uint16_t>(FChanInfos[static_cast<size_t>(j)]->EUToRaw(kept));
-            }
+            for (int j = 0; j < n; ++j)
+                *codes++ = CodeOf(j, wave + 100.0 * j + 40);
         }
-        WriteAll(codes.data(), 2 * int64_t(n) * count, RowOffset(n, r0));
-        std::unique_lock lock(FLock);
-        FList.push_back(std::move(block));
+        WriteAll(block.Data(), 2 * int64_t(n) * count, RowOffset(n, r0));
+        block.Seal(count);
+        load.Add(std::move(block));
     }
     std::unique_lock lock(FLock);
+    LockedSetBlocks(std::move(load));
     LockedSetRecInfo(ri);
 }

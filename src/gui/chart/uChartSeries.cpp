@@ -61,6 +61,24 @@ bool TLineSeries::YRange(double& aMin, double& aMax) const {
     return true;
 }
 
+namespace {
+
+// The pixel of aValue on aAxis. Far-off values are pinned well outside the plot; the painter clips
+// them.
+double PinnedPixel(const TChartAxis& aAxis, double aValue) {
+    return std::clamp(aAxis.CalcPosValue(aValue), -1.0e5, 1.0e5);
+}
+
+long long ColumnOfPixel(double aPixel) {
+    return std::llround(std::floor(aPixel));
+}
+
+} // namespace
+
+long long TLineSeries::ColumnOf(const TChartAxis& aAxis, double aX) {
+    return ColumnOfPixel(PinnedPixel(aAxis, aX));
+}
+
 void TLineSeries::Draw(QPainter& aPainter, const QRect&) const {
     const TChartAxis* hAxis = HorizAxis();
     const TChartAxis* vAxis = VertAxis();
@@ -102,10 +120,9 @@ void TLineSeries::Draw(QPainter& aPainter, const QRect&) const {
             points.insert(points.end(), {entry, QPointF(x, colMax), QPointF(x, colMin), colLast});
     };
     for (size_t i = first; i < last; ++i) {
-        // Far-off values are pinned well outside the plot; the painter clips them.
-        const double x = std::clamp(hAxis->CalcPosValue(FX[i]), -1.0e5, 1.0e5);
-        const double y = std::clamp(vAxis->CalcPosValue(FY[i]), -1.0e5, 1.0e5);
-        const long long index = std::llround(std::floor(x));
+        const double x = PinnedPixel(*hAxis, FX[i]);
+        const double y = PinnedPixel(*vAxis, FY[i]);
+        const long long index = ColumnOfPixel(x);
         if (inColumn == 0 || index != colIndex) {
             if (inColumn > 0)
                 flush();

@@ -72,6 +72,10 @@ public:
     bool YRange(double& aMin, double& aMax) const override;
     void Draw(QPainter& aPainter, const QRect& aPlot) const override;
 
+    // The pixel column a point at aX is drawn in against aAxis: points of one column are drawn as
+    // the column's entry, its extremes and its exit (see Draw).
+    static long long ColumnOf(const TChartAxis& aAxis, double aX);
+
 private:
     std::vector<double> FX, FY;
     bool FSortedX = true; // x never decreased: drawing may skip to the visible stretch

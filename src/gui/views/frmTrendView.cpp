@@ -38,6 +38,8 @@ constexpr int cValueBoxHeight = 181;
 constexpr int cLineHeight = 16;
 // The room the left axis' labels are counted with when ruler axes are placed beside it.
 constexpr int cLeftLabelRoom = 45;
+// From this many rows per pixel column on, a load reads each column's envelope instead of its rows.
+constexpr int cDenseRows = 4;
 
 double Ms(TDateTime aTime) {
     return double(aTime.MSecs());
@@ -550,12 +552,69 @@ void TTrendView::RangeToCurve(const TRecFile& aFile) {
     for (TLineSeries* curve : FCurves)
         curve->Clear();
     FPoints.TolX = (FBarX->PosHi() - FBarX->PosLo()) / std::max(width(), 1);
-    aFile.IterateData([this](int aRow, int aLen, TDateTime aX,
-                             const double* aYs) { FPoints.AddRowPoints(aRow, aLen, Ms(aX), aYs); },
-                      lo, hi, 1, FY_EU);
+    // The pixel columns of the plot as the chart lays itself out for the new window.
+    FChart->UpdateLayout();
+    const TChartAxis& bottom = FChart->BottomAxis();
+    const int columns = std::abs(bottom.IEndPos() - bottom.IStartPos()) + 1;
+    if (double(hi) - lo + 1 > double(cDenseRows) * columns)
+        LoadColumns(aFile, lo, hi);
+    else
+        aFile.IterateData([this](int aRow, int aLen, TDateTime aX,
+                                 const double* aYs) { FPoints.AddRowPoints(aRow, aLen, Ms(aX), aYs); },
+                          lo, hi, 1, FY_EU);
     ++FLoadCount;
     FChart->Invalidate();
     LogMsg(cLogRangeToCurve, "DataToCruve elapsed " + std::to_string(elapsed.elapsed()), lkInfo);
+}
+
+void TTrendView::LoadColumns(const TRecFile& aFile, int aLo, int aHi) {
+    const TChartAxis& bottom = FChart->BottomAxis();
+    const int64_t ms0 = aFile.RowToTime(aLo).MSecs(), stepMs = int64_t(aFile.RecInterval()) * 1000;
+    const auto x = [&](int aRow) { return double(ms0 + (aRow - aLo) * stepMs); };
+    const auto column = [&](int aRow) { return TLineSeries::ColumnOf(bottom, x(aRow)); };
+    const auto rows = [&](int aFirst, int aLast) {
+        aFile.IterateData(
+            [this](int, int aLen, TDateTime aX, const double* aYs) { FPoints.AddRow(aLen, Ms(aX), aYs); },
+            aFirst, aLast, 1, FY_EU);
+    };
+    TRowEnvelope env;
+    if (!aFile.RowEnvelope(aLo, aLo, FY_EU, env))
+        return;
+    const int len = int(env.FirstYs.size());
+    // The load begins as a walk over its rows begins: with the step from the last point plotted.
+    FPoints.StepIn(len, x(aLo), env.FirstYs.data());
+
+    // A row beyond an end of the time window (its ends lie between rows) is drawn on its own, as the
+    // chart draws the one point beyond each end of the window.
+    int first = aLo, last = aHi;
+    if (x(first) < bottom.Minimum()) {
+        rows(first, first);
+        ++first;
+    }
+    const bool beyond = last >= first && x(last) > bottom.Maximum();
+    if (beyond)
+        --last;
+    for (int a = first; a <= last;) {
+        // The last row of a's column: the columns of the rows never go back.
+        const long long c = column(a);
+        int e = a;
+        for (int hi = last; e < hi;) {
+            const int mid = e + (hi - e + 1) / 2;
+            if (column(mid) == c)
+                e = mid;
+            else
+                hi = mid - 1;
+        }
+        if (e - a + 1 <= 4) {
+            rows(a, e); // the chart draws a column of so few points point by point
+        } else if (aFile.RowEnvelope(a, e, FY_EU, env, e + 1 + (e - a))) {
+            FPoints.AddColumn(len, x(a), env.FirstYs.data(), env.MinYs.data(), env.MaxYs.data(), x(e),
+                              env.LastYs.data());
+        }
+        a = e + 1;
+    }
+    if (beyond)
+        rows(aHi, aHi);
 }
 
 // ---- range bars ----

@@ -6,10 +6,10 @@
 // While a recorder writes into the document, new rows extend the curves and, in roll mode, the
 // window follows the newest row.
 //
-// Loads walk only the rows of the visible window and keep about one point per pixel (see
-// TTrendPoints). Range changes are posted to the view itself and coalesced, so dragging the range
-// bar costs at most one reload per turn of the event loop, and a reload only when the zoom
-// changed by 5 % or more since the last one (or the drag has ended).
+// Loads read only the rows of the visible window and keep a few points per pixel column (see
+// TTrendPoints); a window of many rows per column costs its pixels, not its rows. Range changes are posted to
+// the view itself and coalesced, so dragging the range bar costs at most one reload per turn of the event
+// loop, and a reload only when the zoom changed by 5 % or more since the last one (or the drag has ended).
 #pragma once
 
 #include "frmChildView.h"
@@ -58,7 +58,9 @@ public:
     void LoadChartSet();
     // Rebuilds curves, ranges and buffers from aFile, then loads the visible window.
     void DataToCurve(const TRecFile& aFile);
-    // Reloads the points of the visible window when the zoom has changed by 5 % or more.
+    // Reloads the points of the visible window when the zoom has changed by 5 % or more. A window of
+    // many rows per pixel column is loaded column by column from the envelopes of the rows (the
+    // same picture as every row, at the cost of the pixels), others row by row.
     void RangeToCurve(const TRecFile& aFile);
 
     // The curve commands of the main window and the context menu.
@@ -113,6 +115,8 @@ private:
     // The value of channel aIdx as its curve draws it (percent on the left axis when not in EU).
     bool CurveInPercent(const TRecFile& aFile, int aIdx) const;
     QString PreviewCaption() const;
+    // Rows aLo ... aHi of a window of many rows per pixel column, one column at a time.
+    void LoadColumns(const TRecFile& aFile, int aLo, int aHi);
 
     TChart* FChart;
     TCursorTool* FCursor;

@@ -6,6 +6,11 @@
 // The tolerances are the time span and the value span of one pixel. A jump of more than three
 // pixels is drawn as a level line followed by a vertical step. Break samples (the break code of
 // the file) are drawn at the level of the channel's raw code 0.
+//
+// A load of many rows per pixel column gives each column as AddColumn (its first row, its extremes
+// and its last row), which the chart draws exactly as it draws every row of the column; a load
+// starts with the step of the first row from the last point plotted (StepIn), as AddRowPoints
+// would begin it.
 #pragma once
 
 #include <cstddef>
@@ -25,10 +30,27 @@ public:
     // One row: aLen values at time aX (milliseconds of TDateTime) in the curves' units.
     void AddRowPoints(int aRow, int aLen, double aX, const double* aYs);
 
+    // The first row of a load: the level point of a jump of more than three pixels from the last
+    // point plotted, nothing else (the row itself follows through AddRow or AddColumn).
+    void StepIn(int aLen, double aX, const double* aYs);
+    // One row as it is, whatever its distance to the last point.
+    void AddRow(int aLen, double aX, const double* aYs);
+    // A pixel column of many rows: the first row at aX0, the least and the greatest value of its
+    // rows (aMin, aMax, breaks counted at raw zero already) at aX0 too, and the last row at aX1,
+    // twice, so that the chart reduces the column to its entry, extremes and exit as it reduces a
+    // column of every row (TLineSeries::Draw).
+    void AddColumn(int aLen, double aX0, const double* aFirst, const double* aMin, const double* aMax,
+                   double aX1, const double* aLast);
+
     double LastX(int aIdx) const { return FLastX[size_t(aIdx)]; }
     double LastY(int aIdx) const { return FLastY[size_t(aIdx)]; }
 
 private:
+    // aY as it is drawn: a break on raw zero.
+    double Drawn(int aIdx, double aY) const {
+        return aY == FBreakY[size_t(aIdx)] ? FZeroY[size_t(aIdx)] : aY;
+    }
+
     std::vector<TLineSeries*> FCurves;
     std::vector<double> FLastX, FLastY, FBreakY, FZeroY;
 };

@@ -304,9 +304,10 @@ TEST_F(RecFileLoad, LoadDataDecodesOnceAndOnlyAfterTheHeaders) {
     EXPECT_EQ(f->BlockCount(), 0);
     f->LoadData();
     EXPECT_EQ(f->BlockCount(), 1);
-    f->SetCell(0, 0, 12.5);
+    const double value = f->RawToEU(0, 1234); // the store keeps codes: a value that has one
+    f->SetCell(0, 0, value);
     f->LoadData(); // the store already holds blocks: nothing happens
-    EXPECT_EQ(f->GetCell(0, 0), 12.5);
+    EXPECT_EQ(f->GetCell(0, 0), value);
 }
 
 // Long files are decoded in big reads across many blocks; every code must give exactly RawToEU.

@@ -8,8 +8,10 @@
 #include <thread>
 
 namespace {
+// Values that are codes of the scale 0 ... 65535 (version 0), so that the store gives them back
+// exactly as written.
 double Value(int aRow, int aCol) {
-    return (aRow % 1000) / 10.0 + aCol;
+    return (aRow % 1000) * 10.0 + aCol;
 }
 } // namespace
 
@@ -23,7 +25,7 @@ TEST(RecFileThreads, ReadersSeeWholeRowsWhileARecordingAppends) {
     ui.ChanNum = cols;
     f.SetUnitInfo(ui);
     for (int c = 0; c < cols; ++c)
-        f.SetChanInfo(c, ChanInfo(0, 2000));
+        f.SetChanInfo(c, ChanInfo(0, 65535, 0));
 
     std::atomic<bool> done{false};
     std::thread writer([&] {
@@ -50,6 +52,9 @@ TEST(RecFileThreads, ReadersSeeWholeRowsWhileARecordingAppends) {
         for (int c = 0; c < cols; ++c)
             bad += row[static_cast<size_t>(c)] != Value(r, c);
         bad += f.GetCellz(r, 1) != FormatDecimals(1, Value(r, 1));
+        // The extremes of the rows so far, kept up to date by every append.
+        TRowEnvelope env;
+        bad += !f.RowEnvelope(0, r, true, env) || env.MaxYs[2] != Value(std::min(r, 999), 2);
         int visited = 0;
         f.IterateData(
             [&](int aRow, int aLen, TDateTime, const double* aYs) {

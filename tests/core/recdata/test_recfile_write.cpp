@@ -222,7 +222,8 @@ TEST_F(RecFileWrite, WriteRowKeepsStartCountAndEndUpToDate) {
     EXPECT_EQ(d.GetU16(TNhdImage::DataOff(2) + 40), 52428); // 80 % of 65535
 }
 
-// Values outside the scale: what the caller's row shows, what the store keeps, what the file holds.
+// Values outside the scale: what the caller's row shows, what the file holds, and the store, which
+// holds the file's code (so the views show what a reload would show).
 TEST_F(RecFileWrite, WriteRowKeepsValuesInsideTheScale) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct TCase {
@@ -264,8 +265,8 @@ TEST_F(RecFileWrite, WriteRowKeepsValuesInsideTheScale) {
         const double expected = std::isnan(c.Adjusted) ? f.RawToEU(0, 65535) : c.Adjusted;
         EXPECT_EQ(row[0], expected) << c.What;
         EXPECT_EQ(row[1], 25) << c.What;
-        const double stored = f.GetCell(0, 0); // the store keeps the caller's value
-        EXPECT_TRUE(stored == c.Value || (std::isnan(stored) && std::isnan(c.Value))) << c.What;
+        EXPECT_EQ(f.GetCell(0, 0), f.RawToEU(0, c.Code)) << c.What;
+        EXPECT_EQ(f.GetCell(0, 1), f.RawToEU(1, 16384)) << c.What; // 25 % of the scale, 16383.75
         EXPECT_EQ(Disk(f).GetU16(TNhdImage::DataOff(2)), c.Code) << c.What;
     }
 }
@@ -321,7 +322,9 @@ TEST_F(RecFileWrite, WriteCellReplacesOneSampleInsideTheScale) {
     const TCase cases[] = {{1, 1, 40, 40, 32768}, {2, 0, 250, 100, 65535}, {0, 1, -3, 0, 0}};
     for (const TCase& c : cases) {
         f.WriteCell(c.Row, c.Col, c.Value);
-        EXPECT_EQ(f.GetCell(c.Row, c.Col), c.Stored);
+        // The store holds the code written: the value kept inside the scale, to a code's step.
+        EXPECT_EQ(f.GetCell(c.Row, c.Col), f.RawToEU(c.Col, c.Code));
+        EXPECT_NEAR(f.GetCell(c.Row, c.Col), c.Stored, 0.001);
         EXPECT_EQ(Disk(f).GetU16(TNhdImage::DataOff(2) + 4 * c.Row + 2 * c.Col), c.Code);
     }
     // Only those three samples changed; the headers stay.

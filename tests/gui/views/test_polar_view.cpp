@@ -213,12 +213,14 @@ void TestPolarView::RowsAreThinnedButTheFirstTwelveStay() {
     TRecFile& file = doc->Data();
     for (int r = 0; r < 20000; ++r)
         file.WriteCell(r, 0, 42); // a circle: many rows on each of its pixels
+    // 42 as the file holds it, to a code's step.
+    const double stored = file.GetCell(0, 0);
     TPolarView* view = Polar(doc);
     const TPolarSeries& s = *view->Series();
     QVERIFY(s.Count() >= 12);
     for (int r = 0; r < 12; ++r) {
         QCOMPARE(s.AngleValue(r), view->RowToAngle(r));
-        QCOMPARE(s.RadiusValue(r), 42.0);
+        QCOMPARE(s.RadiusValue(r), stored);
     }
     QVERIFY(s.Count() < 20000 / 8);
     // A rebuild starts afresh: the same points again, row 0 not taken for a repeat of the last.

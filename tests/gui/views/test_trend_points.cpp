@@ -1,6 +1,7 @@
 // The point decimation of the trend view on a small fixture: a sample within one pixel of the
 // last plotted point adds nothing, one between one and three pixels away adds one point, one more
-// than three pixels away (in value or in time) adds two, and break samples land on raw zero.
+// than three pixels away (in value or in time) adds two, and break samples (exactly the break
+// value) land on raw zero.
 #include "TrendTestKit.h"
 #include "uTrendPoints.h"
 
@@ -34,6 +35,8 @@ void TestTrendPoints::OnePixelThreePixelsAndBreaks() {
         {1050, -5, {{1050, -5}, {1050, -5}}},  // more than three pixels later
         {1070, -5, {{1070, -5}}},              // two pixels later
         {1079, -5, {}},                        // less than one pixel later
+        // Near the break value but not on it: a sample like any other.
+        {1120, 998.999995, {{1120, -5}, {1120, 998.999995}}},
     };
     TPoints expected;
     for (const auto& row : rows) {
@@ -42,14 +45,16 @@ void TestTrendPoints::OnePixelThreePixelsAndBreaks() {
         expected.insert(expected.end(), row.Added.begin(), row.Added.end());
         QCOMPARE(PointsOf(c0), expected);
     }
-    QCOMPARE(points.LastX(0), 1070.0);
-    QCOMPARE(points.LastY(0), -5.0);
+    QCOMPARE(points.LastX(0), 1120.0);
+    QCOMPARE(points.LastY(0), 998.999995);
     // The level channel: its first step, then a point whenever a whole pixel of time has passed.
-    QCOMPARE(PointsOf(c1), (TPoints{{1000, 0}, {1000, 7}, {1010, 7}, {1050, 7}, {1050, 7}, {1070, 7}}));
+    QCOMPARE(
+        PointsOf(c1),
+        (TPoints{{1000, 0}, {1000, 7}, {1010, 7}, {1050, 7}, {1050, 7}, {1070, 7}, {1120, 7}, {1120, 7}}));
     // A row shorter than the curves touches only the curves it covers.
     const double one[] = {500};
     points.AddRowPoints(0, 1, 2000, one);
-    QCOMPARE(c1.Count(), 6);
+    QCOMPARE(c1.Count(), 8);
 }
 
 QTEST_MAIN(TestTrendPoints)
