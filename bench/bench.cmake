@@ -16,6 +16,11 @@ add_executable(kro-bench-link linkbench.cpp ${PROJECT_SOURCE_DIR}/tests/core/com
 target_link_libraries(kro-bench-link PRIVATE kro_core benchmark::benchmark)
 add_dependencies(kro-bench-link kro-sim)
 
+# kro-bench-record: 64 recorders of 16 channels on 16 TCP ports of kro-sim for 60 s: rows per file, CPU.
+add_executable(kro-bench-record recordBench.cpp ${PROJECT_SOURCE_DIR}/tests/core/comm/SimProcess.cpp)
+target_link_libraries(kro-bench-record PRIVATE kro_benchkit)
+add_dependencies(kro-bench-record kro-sim)
+
 # kro-bench-tools: statistics against one row walk, the spreadsheet export against a plain writer.
 add_executable(kro-bench-tools toolsBench.cpp)
 target_link_libraries(kro-bench-tools PRIVATE kro_benchkit)
@@ -36,8 +41,18 @@ if(TARGET kro_gui)
   # kro-bench-polar: rebuilding the polar curve of a million-row file against one row walk.
   add_executable(kro-bench-polar polarbench.cpp)
   target_link_libraries(kro-bench-polar PRIVATE kro_gui kro_benchkit)
+
+  # kro-bench-digit: the station's main-thread CPU with a digit view of 64 recorders x 16 channels.
+  add_executable(kro-bench-digit digitBench.cpp ${PROJECT_SOURCE_DIR}/tests/core/comm/SimProcess.cpp)
+  target_link_libraries(kro-bench-digit PRIVATE kro_gui kro_benchkit)
+  add_dependencies(kro-bench-digit kro-sim)
 endif()
 
 # kro-bench-tree: loading a device tree file of 10,000 … 80,000 recorders (linear in its size).
 add_executable(kro-bench-tree treeBench.cpp)
 target_link_libraries(kro-bench-tree PRIVATE kro_core)
+
+# kro-bench-download: a history download over loopback TCP against the link's limit (block / round trip).
+add_executable(kro-bench-download downloadBench.cpp ${PROJECT_SOURCE_DIR}/tests/core/comm/SimProcess.cpp)
+target_link_libraries(kro-bench-download PRIVATE kro_benchkit)
+add_dependencies(kro-bench-download kro-sim)

@@ -3,13 +3,15 @@
 #  1. the normal build with every test, and its Debian package checked;
 #  2. the core again under AddressSanitizer and UndefinedBehaviorSanitizer, so the loaders of
 #     untrusted files are checked for every out-of-bounds access and undefined operation;
-#  3. the acquisition tests under ThreadSanitizer.
+#  3. the threaded tests (links, recorders, the record file read while it is written) under
+#     ThreadSanitizer.
+# Every test has a time-out (ctest --timeout), so a hung test fails instead of stalling the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 
 "$root/scripts/build.sh" "$root/build"
-(cd "$root/build" && ctest --output-on-failure --parallel "$(nproc)")
+(cd "$root/build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900)
 # The Debian package of that build, its contents and its executables run as installed.
 rm -f "$root"/build/kro_*.deb
 (cd "$root/build" && cpack -G DEB >/dev/null)
@@ -18,13 +20,14 @@ mkdir -p "$root/build/test-tmp"
 
 "$root/scripts/build.sh" "$root/build-asan" -DKRO_BUILD_GUI=OFF -DKRO_BUILD_BENCH=OFF -DKRO_SANITIZE=ON
 (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-   ctest --output-on-failure --parallel "$(nproc)")
+   ctest --output-on-failure --parallel "$(nproc)" --timeout 900)
 
 # 3. the acquisition (link layer against the recorder simulator) and the record file read while
 #    a recording appends, under ThreadSanitizer.
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DKRO_BUILD_GUI=OFF -DKRO_BUILD_BENCH=OFF -DKRO_TSAN=ON
 cmake --build "$root/build-tsan" --parallel "$(nproc)" \
   --target kro-sim test_kroprotocol test_linkframe test_mblinker test_linkoutcome test_linkpeers test_krosim \
-  test_linkleaks test_recfile_threads
-(cd "$root/build-tsan" && ctest --output-on-failure --parallel "$(nproc)" -R '^(Link|KroProtocol|RecFileThreads)')
+  test_linkleaks test_krodevice test_krohistory test_recfile_threads test_datablocks
+(cd "$root/build-tsan" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900 \
+   -R '^(Link|KroProtocol|KroDevice|KroSingle|KroHistory|RecFileThreads|DataBlocks)')
 echo "All tests passed."

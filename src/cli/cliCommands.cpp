@@ -6,11 +6,14 @@ extern const TCliCommand DumpCommand;
 extern const TCliCommand ExportCommand;
 extern const TCliCommand StatsCommand;
 extern const TCliCommand MergeCommand;
+extern const TCliCommand RecordCommand;
+extern const TCliCommand DownloadCommand;
 
 namespace {
 
 const TCliCommand* const Commands[] = {
-    &GenCommand, &InfoCommand, &DumpCommand, &ExportCommand, &StatsCommand, &MergeCommand,
+    &GenCommand,   &InfoCommand,  &DumpCommand,   &ExportCommand,
+    &StatsCommand, &MergeCommand, &RecordCommand, &DownloadCommand,
 };
 
 } // namespace

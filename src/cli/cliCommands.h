@@ -14,12 +14,15 @@ enum TCliExit : int {
     ceUsage = 2,  // bad command line; the usage line is on stderr
 };
 
+// The number of positional arguments depends on the options; the command checks it itself.
+constexpr size_t cFilesByOptions = static_cast<size_t>(-1);
+
 struct TCliCommand {
     const char* Name;
     const char* Usage;   // the arguments after the command name
     const char* Summary; // one line for the help text
     std::span<const TOptionSpec> Options;
-    size_t Files; // positional arguments the command takes, exactly
+    size_t Files; // positional arguments the command takes, exactly, or cFilesByOptions
     TCliExit (*Run)(const TCliArgs& aArgs);
 };
 

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     TCliArgs parsed;
     try {
         parsed = TCliArgs::Parse(args, cmd->Options);
-        if (parsed.Positional().size() != cmd->Files)
+        if (cmd->Files != cFilesByOptions && parsed.Positional().size() != cmd->Files)
             throw ECliUsage(parsed.Positional().size() < cmd->Files ? "missing file name"
                                                                     : "too many arguments");
     } catch (const ECliUsage& e) {

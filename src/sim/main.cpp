@@ -34,7 +34,8 @@ make a pseudo-terminal pair and map a COM name to one end in the settings file:
 
 Where to serve (at least one):
   --tcp HOST:PORT       Modbus TCP; the unit identifier is the recorder address.
-                        Port 0 picks a free port.
+                        Port 0 picks a free port. Repeat it to listen on several
+                        ports: every port serves every recorder.
   --serial DEVICE       Modbus RTU on a serial device; all recorders share the line.
   --baud N              serial baud rate (9600)
   --parity none|odd|even   serial parity (none)
@@ -51,6 +52,14 @@ is one recorder at address 1:
                         Without it the recorder keeps two generated files.
   --no-history          keep no history file
   --block N             bytes per history data block (1024)
+  --refuse-range CODE   refuse every history range with the error code CODE (1 ... 255)
+  --short-list N        announce N more history files than the list reply carries
+  --wave sine|count     channel values: a slow sine per channel (sine), or a known
+                        sequence (count): the n-th value reply of the recorder
+                        carries the raw code (n + 1000 k) mod 65534 on channel k,
+                        as that code (version 1) or its float (version 0)
+  --silent-after N[:MS] answer N requests, then none; with MS answer again after
+                        MS milliseconds of silence (0: silent from the start)
   --data-dir DIR        folder for the generated history files
                         (default: a folder of its own below the temp folder)
 
@@ -123,9 +132,13 @@ TBytes FromHex(const std::string& aText) {
     return out;
 }
 
+struct TListen {
+    std::string Host;
+    int Port = 0;
+};
+
 struct TOptions {
-    std::string TcpHost;
-    int TcpPort = -1;
+    std::vector<TListen> Tcp;
     std::string Serial;
     int Baud = 9600, Parity = 0, StopBits = 1;
     std::vector<TSimRecorderConfig> Recorders;
@@ -155,8 +168,7 @@ TOptions Parse(int argc, char** argv) {
             size_t colon = v.rfind(':');
             if (colon == std::string::npos)
                 throw std::invalid_argument("--tcp needs HOST:PORT");
-            o.TcpHost = v.substr(0, colon);
-            o.TcpPort = ToInt(v.substr(colon + 1), opt, 0, 65535);
+            o.Tcp.push_back({v.substr(0, colon), ToInt(v.substr(colon + 1), opt, 0, 65535)});
         } else if (opt == "--serial") {
             o.Serial = a.Next(opt);
         } else if (opt == "--baud") {
@@ -189,6 +201,18 @@ TOptions Parse(int argc, char** argv) {
             rec().NoHistory = true;
         } else if (opt == "--block") {
             rec().Block = ToInt(a.Next(opt), opt, 1, 65535);
+        } else if (opt == "--refuse-range") {
+            rec().RefuseRange = ToInt(a.Next(opt), opt, 1, 255);
+        } else if (opt == "--short-list") {
+            rec().ShortList = ToInt(a.Next(opt), opt, 1, 255);
+        } else if (opt == "--wave") {
+            const std::string v = a.Next(opt);
+            if (v != "sine" && v != "count")
+                throw std::invalid_argument("--wave: sine or count");
+            rec().CountWave = v == "count";
+        } else if (opt == "--silent-after") {
+            TSimRecorderConfig& r = rec();
+            ToPair(a.Next(opt), opt, r.SilentAfter, r.SilentMs, false);
         } else if (opt == "--data-dir") {
             o.DataDir = a.Next(opt);
         } else if (opt == "--no-reply") {
@@ -236,7 +260,7 @@ int main(int argc, char** argv) {
         std::fputs(cHelp, stdout);
         return 0;
     }
-    if (opts.TcpPort < 0 && opts.Serial.empty()) {
+    if (opts.Tcp.empty() && opts.Serial.empty()) {
         std::fprintf(stderr,
                      "kro-sim: nothing to serve: give --tcp HOST:PORT and/or --serial DEVICE (see --help)\n");
         return 2;
@@ -265,9 +289,9 @@ int main(int argc, char** argv) {
             recorders.push_back(std::make_unique<TSimRecorder>(cfg, std::move(files)));
         }
         TSimServer server(std::move(recorders), opts.Faults, opts.Trace);
-        if (opts.TcpPort >= 0) {
-            uint16_t port = server.ListenTcp(opts.TcpHost, static_cast<uint16_t>(opts.TcpPort));
-            std::printf("tcp %s:%u\n", opts.TcpHost.c_str(), unsigned(port));
+        for (const TListen& l : opts.Tcp) {
+            uint16_t port = server.ListenTcp(l.Host, static_cast<uint16_t>(l.Port));
+            std::printf("tcp %s:%u\n", l.Host.c_str(), unsigned(port));
         }
         if (!opts.Serial.empty()) {
             server.OpenSerial(opts.Serial, opts.Baud, opts.Parity, opts.StopBits);

@@ -73,6 +73,8 @@ double TSimRecorder::Seconds() const {
 }
 
 double TSimRecorder::Fraction(int aChan) const {
+    if (FConfig.CountWave)
+        return CountCode(FDataReplies, aChan) / (FConfig.Version == 1 ? 65534.0 : 65535.0);
     // A slow wave per channel, each with its own phase: one minute per period.
     return 0.5 + 0.4 * std::sin(Seconds() * 2 * std::numbers::pi / 60.0 + aChan);
 }
@@ -89,8 +91,27 @@ uint16_t TSimRecorder::RawCode(int aChan) const {
     return static_cast<uint16_t>(std::lround(Fraction(aChan) * divisor));
 }
 
+bool TSimRecorder::Silent() {
+    if (FConfig.SilentAfter < 0)
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!FSilent) {
+        if (FAnswered < FConfig.SilentAfter) {
+            ++FAnswered;
+            return false;
+        }
+        FSilent = true;
+        FSilentSince = now;
+    }
+    if (FConfig.SilentMs > 0 && now - FSilentSince >= std::chrono::milliseconds(FConfig.SilentMs)) {
+        FConfig.SilentAfter = -1; // silent once, then answering for good
+        return false;
+    }
+    return true;
+}
+
 TBytes TSimRecorder::Answer(const uint8_t* aPdu, size_t aLen) {
-    if (aLen == 0)
+    if (aLen == 0 || Silent())
         return {};
     TKroRequest req;
     int len = KroRequestLength(aPdu, aLen);
@@ -105,10 +126,11 @@ TBytes TSimRecorder::Answer(const uint8_t* aPdu, size_t aLen) {
 
 // Both register maps are served whatever the data version: the floats of version 0 from 0x0000
 // (two registers per channel, low half first) and the raw codes of version 1 from 0x0100.
-TBytes TSimRecorder::AnswerRegs(uint8_t aFunc, uint16_t aStart, uint16_t aCount) const {
+TBytes TSimRecorder::AnswerRegs(uint8_t aFunc, uint16_t aStart, uint16_t aCount) {
     if (aCount < 1 || aCount > 125)
         return BuildExceptionReply(aFunc, cIllegalValue);
     const int n = ChanNum();
+    ++FDataReplies;
     std::vector<uint16_t> regs;
     if (aStart >= cRawRegBase && aStart + aCount <= cRawRegBase + n) {
         for (int r = aStart; r < aStart + aCount; ++r)
@@ -159,7 +181,8 @@ TBytes TSimRecorder::AnswerKro(const TKroRequest& aReq) {
             PutLE32(SecsOf(FFiles[i]->FirstTime()), &list[8 * i]);
             PutLE32(SecsOf(FFiles[i]->LastTime()), &list[8 * i + 4]);
         }
-        return BuildKroReply(ktHistList, {static_cast<uint8_t>(count)}, list.data(), list.size());
+        const size_t announced = std::min<size_t>(count + static_cast<size_t>(FConfig.ShortList), 255);
+        return BuildKroReply(ktHistList, {static_cast<uint8_t>(announced)}, list.data(), list.size());
     }
     case ktHistUnitInfo:
         if (!File(aReq.Param))
@@ -188,6 +211,8 @@ TBytes TSimRecorder::AnswerKro(const TKroRequest& aReq) {
 // The range of rows whose times lie within [begin, end]; the data blocks that follow deliver them.
 TBytes TSimRecorder::AnswerRecInfo(const TKroRequest& aReq) {
     const TSimHistFile* f = File(aReq.Param);
+    if (FConfig.RefuseRange > 0)
+        return BuildKroReply(ktHistRecInfo, {static_cast<uint8_t>(FConfig.RefuseRange)}, nullptr, 0);
     if (!f)
         return BuildKroReply(ktHistRecInfo, {cErrFileId}, nullptr, 0);
     uint8_t b[4];

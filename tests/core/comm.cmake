@@ -10,3 +10,13 @@ foreach(t test_mblinker test_linkoutcome test_linkpeers test_krosim test_linklea
   target_link_libraries(${t} PRIVATE kro_link_testkit)
   add_dependencies(${t} kro-sim)
 endforeach()
+
+# The recorder, driven by hand and against kro-sim.
+kro_core_test(test_krodevice comm/test_krodevice.cpp)
+target_link_libraries(test_krodevice PRIVATE kro_link_testkit)
+add_dependencies(test_krodevice kro-sim)
+
+# The history download against kro-sim.
+kro_core_test(test_krohistory comm/test_krohistory.cpp)
+target_link_libraries(test_krohistory PRIVATE kro_link_testkit)
+add_dependencies(test_krohistory kro-sim)

@@ -315,6 +315,12 @@ bool InputText(const std::string& aCaption, const std::string& aPrompt, std::str
     return false;
 }
 
+bool SelectSaveFile(void* aOwner, const std::string& aFilter, std::string& aFileName) {
+    if (TWindowHooks* hooks = GWindowHooks)
+        return hooks->SelectSaveFile(aOwner, aFilter, aFileName);
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Small helpers
 

@@ -87,8 +87,8 @@ void SetLanguageHook(std::function<void()> aHook);
 std::vector<TRecDocMgr*>& RecDocs();
 
 // Reaching windows from the core. The GUI installs a TWindowHooks at start; without one (kro-cli,
-// tests) message boxes are written to stderr and answer with their default button, and the folder
-// and text inputs report "cancelled".
+// tests) message boxes are written to stderr and answer with their default button, and the folder,
+// text and save-file inputs report "cancelled".
 enum TMsgFlags : unsigned {
     mbOK = 0x0000,
     mbOKCancel = 0x0001,
@@ -108,12 +108,19 @@ public:
     virtual bool SelectFolder(void* aOwner, const std::string& aTitle, const std::string& aRoot,
                               std::string& aFolder) = 0;
     virtual bool InputText(const std::string& aCaption, const std::string& aPrompt, std::string& aValue) = 0;
+    // The save dialog: aFilter as "Description (*.EXT)|*.EXT"; true with the chosen name in aFileName.
+    // Hooks without a file dialog answer "cancelled".
+    virtual bool SelectSaveFile(void* /*aOwner*/, const std::string& /*aFilter*/,
+                                std::string& /*aFileName*/) {
+        return false;
+    }
 };
 void SetWindowHooks(TWindowHooks* aHooks); // not owned; nullptr restores the headless default
 
 int ShowMsg(void* aOwner, const std::string& aText, unsigned aFlags = mbOK | mbIconInformation);
 bool SelectFolder(void* aOwner, const std::string& aTitle, const std::string& aRoot, std::string& aFolder);
 bool InputText(const std::string& aCaption, const std::string& aPrompt, std::string& aValue);
+bool SelectSaveFile(void* aOwner, const std::string& aFilter, std::string& aFileName);
 
 // Appends the full path of every entry of aFolder matching aMask ("*.NHD") that is not a folder.
 void FindFiles(const std::string& aFolder, const std::string& aMask, std::vector<std::string>& aList);

@@ -5,4 +5,6 @@ list(APPEND KRO_CORE_SOURCES
   comm/uKroProtocol.cpp
   comm/uModbusDevice.cpp
   comm/uLinkFrame.cpp
-  comm/uMbLinker.cpp)
+  comm/uMbLinker.cpp
+  comm/uKroDevice.cpp
+  comm/uKroHistory.cpp)

@@ -29,6 +29,9 @@ const char* const cTreeIdent = "TRecTree";
 
 const char* const cFileId = "kro.devtree";
 
+// The refusal to change the devices of a port whose threads walk them.
+const char* const cPortOpen = "port is open!";
+
 // ---- node classes by name ----
 
 // The factories of one kind of node by class name; the plain node class is always there and
@@ -521,8 +524,10 @@ std::unique_ptr<TRecDevice> CreateDeviceOfClass(const std::string& aClassName, T
 TRecTree::TRecTree() : TRecNode(nullptr) {}
 
 TRecTree::~TRecTree() {
-    // The window may be gone already; the ports close their links while the tree is whole.
-    FViewTree.store(nullptr);
+    // A window still showing the tree lets go of its rows now (windows unregister before they go);
+    // the ports then close their links while the tree is whole, telling no window.
+    if (TDevTreeObserver* view = FViewTree.exchange(nullptr))
+        view->NodeRemoving(this);
     FChList.store(nullptr);
     FreeChildren();
 }
@@ -551,6 +556,7 @@ void TRecTree::AppendPort(std::unique_ptr<TRecPort> aPort) {
 
 TRecPort* TRecTree::AddPort(std::unique_ptr<TRecPort> aPort) {
     Assert(aPort != nullptr, "no port to add!");
+    Assert(!aPort->Active(), cPortOpen);
     TRecPort* port = aPort.get();
     AppendPort(std::move(aPort));
     FModified = true;
@@ -559,6 +565,7 @@ TRecPort* TRecTree::AddPort(std::unique_ptr<TRecPort> aPort) {
 
 TRecDevice* TRecTree::AddDevice(TRecPort* aPort, std::unique_ptr<TRecDevice> aDev) {
     Assert(aPort != nullptr && aDev != nullptr && aDev->Parent() == aPort, "parent port not equal!");
+    Assert(!aPort->Active(), cPortOpen);
     TDevTreeObserver* view = ViewTree();
     if (view)
         view->NodeAdding(aPort, aPort->Count());
@@ -574,6 +581,9 @@ TRecDevice* TRecTree::AddDevice(TRecPort* aPort, std::unique_ptr<TRecDevice> aDe
 
 void TRecTree::DelPort(int aIndex) {
     TRecPort* port = Port(aIndex);
+    // Closing joins the port's threads and drops what they posted, before any of its devices goes.
+    if (port->Active())
+        port->SetActive(false);
     if (TDevTreeObserver* view = ViewTree())
         view->NodeRemoving(port);
     std::unique_ptr<TRecNode> item = Extract(aIndex);
@@ -588,6 +598,7 @@ void TRecTree::DelDevice(TRecDevice* aDev) {
     TRecNode* port = aDev->Parent();
     const int index = port->IndexOf(aDev);
     Assert(index >= 0, "device not in its port!");
+    Assert(!port->Active(), cPortOpen);
     if (TDevTreeObserver* view = ViewTree())
         view->NodeRemoving(aDev);
     std::unique_ptr<TRecNode> item = port->Extract(index);
@@ -747,4 +758,15 @@ void FreeRecTree() {
 
 std::string DevTreeFileName() {
     return GetAppDir() + "KroTree.xml";
+}
+
+bool IsValidNodeName(const std::string& aName) {
+    if (aName.find_first_not_of('.') == std::string::npos)
+        return false; // empty, "." or ".."
+    for (const char ch : aName) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F || ch == '/' || ch == '\\')
+            return false;
+    }
+    return true;
 }

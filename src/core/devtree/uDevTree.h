@@ -6,10 +6,11 @@
 //
 // Ownership: a node owns its children and frees them first to last when it is freed.
 //
-// Threads: the tree is built and edited in the main thread only, and never while acquisition runs.
-// State changes (SetNotice, SetState, SetActive) may come from a linker thread or a serial reader
-// thread as well; the notice text and colour are guarded, the active flag and the device state are
-// atomic.
+// Threads: the tree is built and edited in the main thread only. A port's devices are walked by its
+// linker and serial threads while it is open, so the tree refuses to add or remove a device of an
+// open port (and closes a port before it removes it). State changes (SetNotice, SetState,
+// SetActive) may come from a linker thread or a serial reader thread as well; the notice text and
+// colour are guarded, the active flag and the device state are atomic.
 #pragma once
 
 #include "uAsyncFile.h"
@@ -64,7 +65,8 @@ public:
     // aParent is about to get a child at aIndex.
     virtual void NodeAdding(TRecNode* /*aParent*/, int /*aIndex*/) {}
     virtual void NodeAdded(TRecNode* /*aNode*/) {}
-    // aNode and its children are about to leave the tree.
+    // aNode and its children are about to leave the tree (the tree itself: it is being freed, every
+    // row goes).
     virtual void NodeRemoving(TRecNode* /*aNode*/) {}
     // The child that stood at aIndex of aParent has left the tree and is freed.
     virtual void NodeRemoved(TRecNode* /*aParent*/, int /*aIndex*/) {}
@@ -274,14 +276,17 @@ public:
     std::unique_ptr<TRecPort> CreatePort();
     std::unique_ptr<TRecDevice> CreateDevice(TRecPort* aPort);
 
-    // Appends aPort and shows it; the tree is modified.
+    // Appends aPort and shows it; the tree is modified. A port that is open already is refused
+    // ("port is open!").
     TRecPort* AddPort(std::unique_ptr<TRecPort> aPort);
     // Appends aDev, created with aPort as its parent ("parent port not equal!" otherwise), shows it
-    // and expands the port's row; the tree is modified.
+    // and expands the port's row; the tree is modified. Refused while aPort is open ("port is
+    // open!"): its threads walk its devices. A refused device is freed.
     TRecDevice* AddDevice(TRecPort* aPort, std::unique_ptr<TRecDevice> aDev);
-    // Removes and frees the port at aIndex with its devices; the tree is modified.
+    // Closes the port at aIndex when it is open (its threads end and nothing posted reaches its
+    // devices any more), then removes and frees it with its devices; the tree is modified.
     void DelPort(int aIndex);
-    // Removes and frees aDev; the tree is modified.
+    // Removes and frees aDev; the tree is modified. Refused while its port is open ("port is open!").
     void DelDevice(TRecDevice* aDev);
     // A port's or device's settings were edited (dialogs): the tree is modified, the row repaints.
     void NodeEdited(TRecNode* aNode);
@@ -334,3 +339,8 @@ void FreeRecTree();   // nothing when there is none
 
 // "KroTree.xml" in the application folder.
 std::string DevTreeFileName();
+
+// A name the dialogs accept for a port or a device: it names a folder of the recordings below the
+// data folder, so it is not empty, not made of dots only ("." and ".."), and holds no "/", no
+// backslash and no control character. The dialogs trim a name before they judge it.
+bool IsValidNodeName(const std::string& aName);

@@ -10,7 +10,7 @@
 #include <sys/ioctl.h>
 
 #include <array>
-#include <cctype>
+#include <charconv>
 #include <deque>
 #include <thread>
 #include <vector>
@@ -62,14 +62,14 @@ std::string TSerialPort::ResolveName(const std::string& aName, const TIniFile* a
     }
     if (aName.size() > 3 && (aName[0] == 'C' || aName[0] == 'c') && (aName[1] == 'O' || aName[1] == 'o') &&
         (aName[2] == 'M' || aName[2] == 'm')) {
-        bool digits = true;
-        for (size_t i = 3; i < aName.size(); ++i)
-            digits = digits && std::isdigit(static_cast<unsigned char>(aName[i]));
-        if (digits) {
-            long n = std::stol(aName.substr(3));
-            if (n >= 1 && n <= 256)
-                return "/dev/ttyS" + std::to_string(n - 1);
-        }
+        // A number too large for any port (COM99999999999999999999) is no COMn name either: it is
+        // kept as it stands, and opening it fails like any port that does not exist.
+        const char* first = aName.data() + 3;
+        const char* last = aName.data() + aName.size();
+        unsigned n = 0;
+        const auto res = std::from_chars(first, last, n);
+        if (res.ec == std::errc() && res.ptr == last && n >= 1 && n <= 256)
+            return "/dev/ttyS" + std::to_string(n - 1);
     }
     return aName;
 }

@@ -236,18 +236,17 @@ void TRecDocMgr::WriteRow(int aRow, const TDataRow& aData) {
 }
 
 void TRecDocMgr::ExecEvt(int aEvt) {
+    // The recorder may be appending rows meanwhile: the header is changed in one step with them.
     if (aEvt == cEvtSampleStarted) {
-        TRecInfo info = FData->RecInfo();
-        info.StartTime = DateTimeToMark(TDateTime::Now());
-        FData->SetRecInfo(info);
+        FData->ChangeRecInfo([](TRecInfo& aInfo) { aInfo.StartTime = DateTimeToMark(TDateTime::Now()); });
     } else if (aEvt == cEvtDeactivated) {
         try {
-            TRecInfo info = FData->RecInfo();
-            // Without rows there is no last row: the end stays at the start rather than one
-            // interval before it.
-            const int rows = FData->RowCount();
-            info.EndTime = rows > 0 ? DateTimeToMark(FData->RowToTime(rows - 1)) : info.StartTime;
-            FData->SetRecInfo(info);
+            FData->ChangeRecInfo([this](TRecInfo& aInfo) {
+                // Without rows there is no last row: the end stays at the start rather than one
+                // interval before it.
+                const int rows = FData->RowCount();
+                aInfo.EndTime = rows > 0 ? DateTimeToMark(FData->RowToTime(rows - 1)) : aInfo.StartTime;
+            });
         } catch (const std::exception& e) {
             LogEvent(cLogEndTimeFailed, "TRecDocMgr", lkError, e.what());
         }

@@ -448,6 +448,72 @@ TEST_F(DevTree, SinglePortIsCreatedOnceWithoutARow) {
     tree.SetViewTree(nullptr);
 }
 
+TEST_F(DevTree, TheDevicesOfAnOpenPortStayAsTheyAre) {
+    TRecTree tree;
+    UseTestClasses(tree);
+    TRecPort* open = AddPort(tree);
+    TRecPort* closed = AddPort(tree);
+    TRecDevice* dev = AddDevice(tree, open);
+    open->SetActive(true);
+    tree.SetModified(false);
+    GNodeEvents.clear();
+
+    const auto refused = [](const std::function<void()>& aChange) {
+        try {
+            aChange();
+        } catch (const EAssertionFailed& e) {
+            return std::string(e.what());
+        }
+        return std::string("done");
+    };
+    EXPECT_EQ(refused([&] { AddDevice(tree, open, 2); }), "port is open!");
+    EXPECT_EQ(refused([&] { tree.DelDevice(dev); }), "port is open!");
+    auto active = tree.CreatePort();
+    active->SetActive(true);
+    EXPECT_EQ(refused([&] { tree.AddPort(std::move(active)); }), "port is open!");
+    EXPECT_EQ(open->DeviceCount(), 1);
+    EXPECT_EQ(tree.PortCount(), 2);
+    EXPECT_FALSE(tree.Modified());
+    EXPECT_EQ(GNodeEvents, (std::vector<std::string>{"free D2", "open P3", "free P3"}))
+        << "what was refused is freed";
+
+    // A closed port of the same tree takes its changes.
+    EXPECT_EQ(refused([&] { AddDevice(tree, closed); }), "done");
+    EXPECT_EQ(closed->DeviceCount(), 1);
+
+    // Removing the open port closes it (its devices stop) before anything of it is freed.
+    GNodeEvents.clear();
+    tree.DelPort(open->GetIndex());
+    EXPECT_EQ(GNodeEvents, (std::vector<std::string>{"close P1", "deactivate D1", "free P1", "free D1"}));
+    EXPECT_EQ(tree.PortCount(), 1);
+}
+
+TEST_F(DevTree, AFreedTreeLetsItsWindowDropEveryRowFirst) {
+    TRecordingView view;
+    {
+        TRecTree tree;
+        UseTestClasses(tree);
+        AddDevice(tree, AddPort(tree));
+        tree.SetViewTree(&view);
+        view.Calls.clear();
+    }
+    EXPECT_EQ(view.Calls, (std::vector<std::string>{"removing tree"}))
+        << "nothing reaches the window once the tree has told it";
+}
+
+TEST(DevTreeNames, NamesThatCanNameAFolderOfTheRecordings) {
+    const struct {
+        const char* Name;
+        bool Valid;
+    } cases[] = {
+        {"P1", true}, {"Boiler house", true}, {"锅炉", true},  {"a.b", true},   {"..a", true},
+        {"", false},  {".", false},           {"..", false},   {"...", false},  {"a/b", false},
+        {"/", false}, {"a\\b", false},        {"a\tb", false}, {"a\nb", false}, {"a\x7f", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsValidNodeName(c.Name), c.Valid) << c.Name;
+}
+
 TEST_F(DevTree, NoticesReachTheWindowFromTheThreadThatSetsThem) {
     TRecTree tree;
     TRecordingView view;
