@@ -6,11 +6,13 @@
 //
 // KRO_SCREENSHOT=<file.png> (with KRO_SCREENSHOT_DELAY in ms, default 2000) grabs the screen (the
 // main window under the offscreen platform) into the file after the delay and ends the station: a
-// look at the window under Xvfb without a screen grabber.
+// look at the window under Xvfb without a screen grabber. KRO_SCREENSHOT_OPEN names what to open
+// first, see ScheduleScreenshot.
 #include "frmRecMgrMain.h"
 #include "frmSysEvent.h"
 #include "uAppUtils.h"
 #include "uDevTree.h"
+#include "uGuiHooks.h"
 #include "uKroApplication.h"
 #include "uKroConfig.h"
 #include "uRecView.h"
@@ -33,6 +35,19 @@ namespace {
 
 const char* const cMutexName = "{66D97E00978E}";
 
+// The questions of a station that nobody watches (the end of a screenshot run): each goes to
+// standard error and takes the first button, the default of a message box, so that the station
+// stops a recording and closes; save dialogs are cancelled.
+class TUnattendedHooks : public TGuiHooks {
+public:
+    int MessageBox(QWidget*, const QString&, const QString& aText, unsigned aFlags) override {
+        std::cerr << aText.toStdString() << std::endl;
+        const unsigned buttons = aFlags & 0x0F;
+        return buttons == mbYesNo || buttons == mbYesNoCancel ? idYes : idOK;
+    }
+    bool SaveFileName(QWidget*, const QString&, const QString&, QString&) override { return false; }
+};
+
 void ScheduleScreenshot(TRecMgrMain& aMain) {
     const QString file = qEnvironmentVariable("KRO_SCREENSHOT");
     if (file.isEmpty())
@@ -41,16 +56,21 @@ void ScheduleScreenshot(TRecMgrMain& aMain) {
     int delay = qEnvironmentVariableIntValue("KRO_SCREENSHOT_DELAY", &ok);
     if (!ok)
         delay = 2000;
-    // KRO_SCREENSHOT_OPEN=<name> first opens the menu of that name ("File", "Tool") or triggers
-    // the command of that name ("HelpAbout", "ViewEvent").
-    const QString name = qEnvironmentVariable("KRO_SCREENSHOT_OPEN");
-    if (!name.isEmpty())
-        QTimer::singleShot(delay / 2, &aMain, [&aMain, name] {
+    // KRO_SCREENSHOT_OPEN=<name>[@ms],... first opens the menu of each name ("File", "Tool") or
+    // triggers the command of that name ("HelpAbout", "OnlineStart"), in order: at ms after the
+    // start when given, else halfway through the delay ("OnlineStart@500,FileNew@5000,ToolComSet").
+    const QStringList steps = qEnvironmentVariable("KRO_SCREENSHOT_OPEN").split(',', Qt::SkipEmptyParts);
+    for (const QString& step : steps) {
+        const QString name = step.section('@', 0, 0).trimmed();
+        bool timed = false;
+        const int at = step.section('@', 1, 1).toInt(&timed);
+        QTimer::singleShot(timed ? at : delay / 2, &aMain, [&aMain, name] {
             if (auto* menu = aMain.menuBar()->findChild<QMenu*>(name))
                 aMain.menuBar()->setActiveAction(menu->menuAction());
             else if (auto* action = aMain.findChild<QAction*>(name))
                 action->trigger();
         });
+    }
     QTimer::singleShot(delay, &aMain, [&aMain, file] {
         // On a real display the whole screen, so that open menus and tool windows show as well.
         QScreen* screen = aMain.screen();
@@ -58,6 +78,9 @@ void ScheduleScreenshot(TRecMgrMain& aMain) {
             QGuiApplication::platformName() == "xcb" && screen ? screen->grabWindow(0) : aMain.grab();
         if (!shot.save(file))
             std::cerr << "Cannot write " << file.toStdString() << std::endl;
+        // Nobody is there to answer the questions of the end (a recording that still runs).
+        static TUnattendedHooks unattended;
+        SetGuiHooks(&unattended);
         QCoreApplication::quit();
     });
 }

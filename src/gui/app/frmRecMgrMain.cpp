@@ -2,9 +2,13 @@
 
 #include "frmAbout.h"
 #include "frmChildView.h"
+#include "frmComSet.h"
+#include "frmDevTree.h"
+#include "frmDigitView.h"
 #include "frmGridView.h"
 #include "frmKroConfig.h"
 #include "frmRangeSet.h"
+#include "frmRecComm.h"
 #include "frmSysEvent.h"
 #include "frmTrendView.h"
 #include "uBanners.h"
@@ -13,6 +17,7 @@
 #include "uDevTree.h"
 #include "uGuiHooks.h"
 #include "uGuiText.h"
+#include "uKroDevice.h"
 #include "uKroEvents.h"
 #include "uRecFile.h"
 #include "uViewFactory.h"
@@ -23,6 +28,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
@@ -37,6 +43,9 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+
+#include <filesystem>
+#include <utility>
 
 #ifdef __linux__
 #include <pthread.h>
@@ -131,8 +140,7 @@ const TCmdDef cCommands[TRecMgrMain::cmCount] = {
 
 // Commands whose dialog or view the station does not have yet: they stay in the menus, disabled.
 constexpr TRecMgrMain::TCmd cNotYetAvailable[] = {
-    TRecMgrMain::cmFileNew,   TRecMgrMain::cmFileHis, TRecMgrMain::cmFileSave,
-    TRecMgrMain::cmViewDigit, TRecMgrMain::cmViewBar, TRecMgrMain::cmToolComSet,
+    TRecMgrMain::cmFileHis,
 };
 
 bool Available(TRecMgrMain::TCmd aCmd) {
@@ -151,26 +159,21 @@ QString WithoutAccelerator(QString aText) {
     return aText.trimmed();
 }
 
-// "Description|*.EXT" (one pair or more) to Qt's "Description (*.EXT *.ext)": history files are
-// found whatever the letter case of their extension.
-QString QtFilter(const QString& aFilter) {
-    const QStringList parts = aFilter.split('|');
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString desc = parts[i];
-        const qsizetype paren = desc.indexOf('(');
-        if (paren > 0)
-            desc = desc.left(paren).trimmed();
-        QStringList patterns;
-        for (const QString& p : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
-            patterns << p;
-            if (p.toLower() != p)
-                patterns << p.toLower();
-        }
-        filters << desc + " (" + patterns.join(' ') + ")";
+// The main window as the recorders see it. Each recorder of single-device mode gets its
+// communication progress window from here.
+class TMainDeviceHost : public TDeviceHost {
+public:
+    explicit TMainDeviceHost(TRecMgrMain& aMain) : FMain(aMain) {}
+    void Notify(const std::string& aText) override { FMain.Notify(QStr(aText)); }
+    void ShowDocStatus() override { FMain.ShowDocStatus(); }
+    void OnlineStop() override { FMain.OnlineStop(); }
+    std::unique_ptr<TDeviceEventSink> CreateProgress(TKroDevice& aDev) override {
+        return std::make_unique<TRecComm>(&aDev);
     }
-    return filters.join(";;");
-}
+
+private:
+    TRecMgrMain& FMain;
+};
 
 // Menus and tool bars list commands in the same way, with sep where a separator stands.
 constexpr int sep = -1;
@@ -254,6 +257,8 @@ TRecMgrMain::TRecMgrMain(QWidget* aParent) : QMainWindow(aParent) {
         setGeometry(screen->availableGeometry());
     }
     SetDocHost(this);
+    FDeviceHost = std::make_unique<TMainDeviceHost>(*this);
+    SetDeviceHost(FDeviceHost.get());
     FViewFactory = std::make_unique<TMdiViewFactory>(FMdiArea);
     SetViewFactory(FViewFactory.get());
     Retranslate();
@@ -263,6 +268,8 @@ TRecMgrMain::TRecMgrMain(QWidget* aParent) : QMainWindow(aParent) {
 TRecMgrMain::~TRecMgrMain() {
     FDestroying = true;
     qApp->removeEventFilter(this);
+    // Its boxes follow the recorders' channels: it goes while they are there.
+    FreeDigitView();
     // The views go first: a file document ends with its last view.
     FMdiArea->closeAllSubWindows();
     for (QMdiSubWindow* sub : FMdiArea->subWindowList())
@@ -279,6 +286,8 @@ TRecMgrMain::~TRecMgrMain() {
     wait.start();
     while (wait.elapsed() < 500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // A recorder still running stops with the tree; it no longer reaches this window.
+    SetDeviceHost(nullptr);
     FreeRecTree();
     LogEvent(cLogMainDestroy, "KroMain", lkInfo, "main destroy");
     SetViewFactory(nullptr);
@@ -427,6 +436,9 @@ void TRecMgrMain::CreateWatermark() {
 void TRecMgrMain::ConnectCommands() {
     auto on = [this](TCmd aCmd, auto aSlot) { connect(FActions[aCmd], &QAction::triggered, this, aSlot); };
     on(cmFileOpen, &TRecMgrMain::FileOpen);
+    on(cmFileNew, &TRecMgrMain::FileNew);
+    on(cmFileSave, &TRecMgrMain::FileSave);
+    on(cmToolComSet, [this] { ShowModalDialog<TComSet>(); });
     on(cmFilePrint, [this] {
         if (TChildView* view = ActiveChildView())
             view->Print(false);
@@ -448,6 +460,8 @@ void TRecMgrMain::ConnectCommands() {
     on(cmViewTrend, [this] { ShowActiveView(cvkTrend); });
     on(cmViewDataGrid, [this] { ShowActiveView(cvkGrid); });
     on(cmViewPolar, [this] { ShowActiveView(cvkPolar); });
+    on(cmViewBar, [this] { ShowActiveView(cvkChBar); });
+    on(cmViewDigit, &TRecMgrMain::ViewDigit);
     on(cmViewTooBar, [this](bool aChecked) { FToolBar->setVisible(aChecked); });
     on(cmViewStatusBar, [this](bool aChecked) { statusBar()->setVisible(aChecked); });
     on(cmViewEvent, [this] {
@@ -622,6 +636,10 @@ TRecDevice* TRecMgrMain::SingleDevice() const {
     return tree.Port(0)->Device(0);
 }
 
+TKroDevice* TRecMgrMain::SingleKro() const {
+    return dynamic_cast<TKroDevice*>(SingleDevice());
+}
+
 void TRecMgrMain::Update_Actions() {
     if (FDestroying || FInUpdate)
         return;
@@ -639,7 +657,8 @@ void TRecMgrMain::Update_Actions() {
     enabled[cmFileNew] = !FMultiDevice;
     TRecDevice* single = SingleDevice();
     enabled[cmFileHis] = !single || !single->Active();
-    enabled[cmFileSave] = false; // the single device cannot record yet, so there is nothing to save
+    const TKroDevice* kro = SingleKro();
+    enabled[cmFileSave] = kro != nullptr && kro->CanSave();
     enabled[cmFilePrint] = d;
     enabled[cmFilePreview] = d;
     enabled[cmFileClose] = d;
@@ -701,14 +720,14 @@ void TRecMgrMain::ShowActiveView(TChildViewKind aKind) {
 
 void TRecMgrMain::FileOpen() {
     QString name;
-    if (GuiHooks().OpenFileName(this, QtFilter(Tr(cHistoryFilter)), FOpenDir, name)) {
+    if (GuiHooks().OpenFileName(this, QtFileFilter(Tr(cHistoryFilter)), FOpenDir, name)) {
         FOpenDir = QFileInfo(name).absolutePath();
         OpenDoc(name);
     }
 }
 
 bool TRecMgrMain::ExecSaveDialog(QString& aFileName) {
-    return GuiHooks().SaveFileName(this, QtFilter(Tr(cHistoryFilter)), FOpenDir, aFileName);
+    return GuiHooks().SaveFileName(this, QtFileFilter(Tr(cHistoryFilter)), FOpenDir, aFileName);
 }
 
 void TRecMgrMain::FileClose() {
@@ -759,10 +778,26 @@ void TRecMgrMain::OpenDoc(const QString& aFileName) {
 void TRecMgrMain::OnlineStart() {
     TRecTree& tree = RecTree();
     try {
-        if (FMultiDevice && tree.Modified())
-            tree.SaveToFile(DevTreeFileName());
+        if (FMultiDevice) {
+            if (tree.Modified())
+                tree.SaveToFile(DevTreeFileName());
+            // A new digit view before the first recorder can announce itself to it.
+            FreeDigitView();
+            FDigitView = new TDigitView;
+            FDigitView->AddToArea(FMdiArea);
+            tree.SetChList(FDigitView);
+        }
         tree.SetPortsActive(true);
     } catch (const std::exception& e) {
+        // Acquisition runs while one port runs; with none open (the one port of single-device
+        // mode, say) the station is offline again and Start stays available.
+        bool anyOpen = false;
+        for (int i = 0; i < tree.PortCount(); ++i)
+            anyOpen = anyOpen || tree.Port(i)->Active();
+        if (!anyOpen) {
+            tree.SetActive(false);
+            FreeDigitView();
+        }
         LogEvent(cLogOnlineFailed, "TRecMgrMain", lkError, e.what());
         GuiHooks().ShowMsg(Owner(), e.what(), mbOK | mbIconError);
     }
@@ -770,12 +805,63 @@ void TRecMgrMain::OnlineStart() {
 }
 
 void TRecMgrMain::OnlineStop() {
+    // Closing a port stops its recorders, and the recorder of single-device mode stops the whole
+    // acquisition (this command) when it stops: that call finds this one under way.
+    if (FStopping || FDestroying)
+        return;
+    FStopping = true;
     try {
         RecTree().SetPortsActive(false);
     } catch (const std::exception& e) {
         LogEvent(cLogOnlineFailed, "TRecMgrMain", lkError, e.what());
         GuiHooks().ShowMsg(Owner(), e.what(), mbOK | mbIconError);
     }
+    FreeDigitView();
+    FStopping = false;
+    Update_Actions();
+}
+
+void TRecMgrMain::FreeDigitView() {
+    if (RecTreeExists() && RecTree().ChList() == FDigitView)
+        RecTree().SetChList(nullptr);
+    if (FDigitView != nullptr)
+        std::exchange(FDigitView, nullptr)->FreeWindow();
+}
+
+void TRecMgrMain::ViewDigit() {
+    if (FDigitView != nullptr)
+        FDigitView->ShowInArea(FMdiArea);
+}
+
+void TRecMgrMain::RefreshDigitView() {
+    if (FDigitView != nullptr)
+        FDigitView->UpdateView();
+}
+
+void TRecMgrMain::FileNew() {
+    TKroDevice* kro = SingleKro();
+    if (kro == nullptr || kro->RealDoc() == nullptr)
+        return;
+    SetActiveDoc(kro->RealDoc());
+    kro->RealDoc()->ShowView(cvkTrend);
+}
+
+void TRecMgrMain::FileSave() {
+    TKroDevice* kro = SingleKro();
+    if (kro == nullptr || kro->RealDoc() == nullptr)
+        return;
+    QString name;
+    if (!ExecSaveDialog(name))
+        return;
+    namespace fs = std::filesystem;
+    const fs::path target = fs::path(StdStr(name)).replace_extension(".NHD");
+    try {
+        fs::copy_file(kro->RealDoc()->Data().FileName(), target, fs::copy_options::overwrite_existing);
+    } catch (const fs::filesystem_error& e) {
+        GuiHooks().ShowMsg(Owner(), e.what(), mbOK | mbIconError);
+        return;
+    }
+    kro->SetSaved(true);
     Update_Actions();
 }
 
@@ -850,6 +936,7 @@ void TRecMgrMain::UpdateWindowMenu() {
 // ---- run mode and start-up ----
 
 void TRecMgrMain::SetUpRunMode() {
+    RegisterKroDeviceClass();
     TRecTree& tree = RecTree();
     tree.SetDeviceCls("TKroDevice");
     if (!FMultiDevice) {
@@ -860,9 +947,39 @@ void TRecMgrMain::SetUpRunMode() {
             tree.AddDevice(port, tree.CreateDevice(port));
         tree.SetModified(false);
     } else {
+        CreateDevTreeView();
         tree.SetPortCls("TModbusLinker");
         tree.LoadFromFile(DevTreeFileName());
     }
+}
+
+void TRecMgrMain::CreateDevTreeView() {
+    auto* dock = new QDockWidget(this);
+    dock->setObjectName("DevTreeDock");
+    dock->setTitleBarWidget(new QWidget(dock)); // borderless: no title, no buttons
+    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    FDevTree = new TDevTreeForm(RecTree(), dock);
+    FDevTree->SetOnFocusNodeChanged([this](TRecNode* aNode) { DoDevFocusChanged(aNode); });
+    dock->setWidget(FDevTree);
+    addDockWidget(Qt::LeftDockWidgetArea, dock);
+    resizeDocks({dock}, {260}, Qt::Horizontal);
+}
+
+void TRecMgrMain::DoDevFocusChanged(TRecNode* aNode) {
+    auto* kro = dynamic_cast<TKroDevice*>(aNode);
+    if (!RecTree().Active() || kro == nullptr || kro->RealDoc() == nullptr)
+        return;
+    const TDevState state = kro->State();
+    if (state != dsSample && state != dsTimeout && state != dsBreak)
+        return;
+    TRecDocMgr* doc = kro->RealDoc();
+    SetActiveDoc(doc);
+    // A view of the recorder that is open already comes to the front; none is made here.
+    TChildView* view = doc->ActiveView();
+    for (int kind = cvkTrend; view == nullptr && kind < cvkUnknown; ++kind)
+        view = doc->FindView(TChildViewKind(kind));
+    if (view != nullptr)
+        view->BringToFront();
 }
 
 void TRecMgrMain::OpenCmdLine() {
@@ -914,7 +1031,7 @@ void TRecMgrMain::closeEvent(QCloseEvent* aEvent) {
             aEvent->ignore();
             return;
         }
-        RecTree().SetPortsActive(false);
+        OnlineStop();
     }
     aEvent->accept();
 }

@@ -24,7 +24,12 @@ class QMdiSubWindow;
 class QMenu;
 class QTimer;
 class QToolBar;
+class TDeviceHost;
+class TDevTreeForm;
+class TDigitView;
+class TKroDevice;
 class TRecDevice;
+class TRecNode;
 class TMdiViewFactory;
 
 class TRecMgrMain : public QMainWindow, public TDocHost {
@@ -93,6 +98,8 @@ public:
     void SetActiveDoc(TRecDocMgr* aDoc) override;
     void Update_Actions() override;
     bool IsMultiDevice() const override { return FMultiDevice; }
+    // The digit view of multi-device mode refreshes its texts and colours.
+    void RefreshDigitView() override;
 
     // Status panels 1 to 5, the caption and the watermark from the active document.
     void ShowDocStatus();
@@ -115,12 +122,30 @@ public:
     }
 
     // The online commands and the save command, also used by the recorder.
+    // OnlineStart: every port of the tree opens and its recorders start (multi-device mode saves a
+    // modified tree first); a port that cannot open is reported.
     void OnlineStart();
+    // Every port closes; each recorder stores its end time and, in single-device mode, offers to
+    // save its recording. A stop that comes back through a recorder runs once.
     void OnlineStop();
+    // "&Save File": the single recorder's recording copied to a name of the user's choice, with the
+    // extension ".NHD".
+    void FileSave();
+    // "Acquire &Real-time Data...": the single recorder's document becomes the active one, its
+    // trend view in front.
+    void FileNew();
     // The save dialog of real-time recordings; true with the chosen name.
     bool ExecSaveDialog(QString& aFileName);
     // The single device of single-device mode, or null.
     TRecDevice* SingleDevice() const;
+    // The single device as the recorder it is, or null.
+    TKroDevice* SingleKro() const;
+    // Multi-device mode: the device tree window docked at the left edge, and the digit view while
+    // acquisition runs (null otherwise).
+    TDevTreeForm* DevTreeForm() const { return FDevTree; }
+    TDigitView* DigitView() const { return FDigitView; }
+    // "Digit View": the digit view back in the work space, maximised, in front.
+    void ViewDigit();
 
     QAction* Action(TCmd aCmd) const { return FActions[aCmd]; }
     QMenu* CurveMenu() const { return FCurveMenu; }
@@ -155,6 +180,11 @@ private:
     void LayoutWatermark();
     void ApplyTitle();
     void SetUpRunMode();
+    // The device tree window, docked at the left edge, borderless.
+    void CreateDevTreeView();
+    // A recorder focused in the tree while it samples: its real-time document becomes the active one.
+    void DoDevFocusChanged(TRecNode* aNode);
+    void FreeDigitView();
     void OpenCmdLine();
     void UpdateWindowMenu();
     void TileSubWindows(Qt::Orientation aStacking);
@@ -168,6 +198,10 @@ private:
     void* Owner();
 
     std::unique_ptr<TMdiViewFactory> FViewFactory;
+    // The recorders' way to this window, installed from creation to destruction.
+    std::unique_ptr<TDeviceHost> FDeviceHost;
+    TDevTreeForm* FDevTree = nullptr;
+    TDigitView* FDigitView = nullptr; // freed by FreeDigitView only
     std::array<QAction*, cmCount> FActions{};
     QActionGroup* FLangGroup = nullptr;
     QActionGroup* FModeGroup = nullptr;
@@ -192,6 +226,7 @@ private:
     bool FShown = false;
     bool FDestroying = false;
     bool FInUpdate = false;
+    bool FStopping = false;
 };
 
 // The station's main window, or null.

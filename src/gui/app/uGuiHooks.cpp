@@ -3,6 +3,7 @@
 #include "frmInputText.h"
 #include "uGuiText.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -45,6 +46,15 @@ bool TGuiHooks::InputText(const std::string& aCaption, const std::string& aPromp
     if (dlg.exec() != QDialog::Accepted)
         return false;
     aValue = StdStr(dlg.Value());
+    return true;
+}
+
+bool TGuiHooks::SelectSaveFile(void* aOwner, const std::string& aFilter, std::string& aFileName) {
+    QWidget* owner = aOwner != nullptr ? OwnerWidget(aOwner) : QApplication::activeWindow();
+    QString name = QStr(aFileName);
+    if (!SaveFileName(owner, QtFileFilter(QStr(aFilter)), QStr(GetAppDir()) + "Data", name))
+        return false;
+    aFileName = StdStr(name);
     return true;
 }
 
@@ -120,6 +130,25 @@ bool TGuiHooks::SaveFileName(QWidget* aOwner, const QString& aFilter, const QStr
         return false;
     aFileName = name;
     return true;
+}
+
+QString QtFileFilter(const QString& aFilter) {
+    const QStringList parts = aFilter.split('|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString desc = parts[i];
+        const qsizetype paren = desc.indexOf('(');
+        if (paren > 0)
+            desc = desc.left(paren).trimmed();
+        QStringList patterns;
+        for (const QString& p : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
+            patterns << p;
+            if (p.toLower() != p)
+                patterns << p.toLower();
+        }
+        filters << desc + " (" + patterns.join(' ') + ")";
+    }
+    return filters.join(";;");
 }
 
 TGuiHooks& GuiHooks() {

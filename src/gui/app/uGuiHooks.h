@@ -17,6 +17,9 @@ public:
     bool SelectFolder(void* aOwner, const std::string& aTitle, const std::string& aRoot,
                       std::string& aFolder) override;
     bool InputText(const std::string& aCaption, const std::string& aPrompt, std::string& aValue) override;
+    // The core's save dialog (a recorder saving its recording): SaveFileName with aFilter in Qt's
+    // form, starting in the application folder's "Data"; owned by aOwner or the active window.
+    bool SelectSaveFile(void* aOwner, const std::string& aFilter, std::string& aFileName) override;
 
     // A modal message box with the given caption; aFlags are the core's TMsgFlags, the result
     // a TMsgResult. Document dialogs pass their own caption, ShowMsg the application's title.
@@ -28,6 +31,10 @@ public:
     virtual bool SaveFileName(QWidget* aOwner, const QString& aFilter, const QString& aDir,
                               QString& aFileName);
 };
+
+// A filter of the station's form, "Description (*.EXT)|*.EXT" (one pair or more), in Qt's form,
+// "Description (*.EXT *.ext)": files are found whatever the letter case of their extension.
+QString QtFileFilter(const QString& aFilter);
 
 // The installed hooks; the real dialogs while none is installed.
 TGuiHooks& GuiHooks();

@@ -6,7 +6,10 @@ list(APPEND KRO_GUI_SOURCES
   views/uViewFactory.cpp
   views/frmGridView.cpp
   views/uGridReport.cpp
-  views/frmChanSet.cpp)
+  views/frmChanSet.cpp
+  views/uChanBox.cpp
+  views/frmBarView.cpp
+  views/frmDigitView.cpp)
 
 # The grid view's report template lies beside the executables.
 configure_file(${PROJECT_SOURCE_DIR}/resources/RptTemplate.krt ${KRO_APP_DIR}/RptTemplate.krt COPYONLY)

@@ -1,5 +1,6 @@
 #include "uViewFactory.h"
 
+#include "frmBarView.h"
 #include "frmGridView.h"
 #include "frmPolarView.h"
 #include "frmTrendView.h"
@@ -25,6 +26,8 @@ TChildView* TMdiViewFactory::CreateView(TChildViewKind aKind, TRecDocMgr& aDoc) 
         return NewView<TTrendView>(aDoc, FArea);
     case cvkPolar:
         return NewView<TPolarView>(aDoc, FArea);
+    case cvkChBar:
+        return NewView<TBarView>(aDoc, FArea);
     default:
         return nullptr;
     }

@@ -76,15 +76,24 @@ const std::initializer_list<TCmd> cDocCommands = {
     TRecMgrMain::cmEditReplace,        TRecMgrMain::cmViewSumData,       TRecMgrMain::cmViewFileInfo,
     TRecMgrMain::cmToolStatData,       TRecMgrMain::cmViewPolar};
 // Commands whose dialog or view does not exist yet: disabled whatever the state.
-const std::initializer_list<TCmd> cNotYet = {TRecMgrMain::cmFileNew,    TRecMgrMain::cmFileHis,
-                                             TRecMgrMain::cmFileSave,   TRecMgrMain::cmViewBar,
-                                             TRecMgrMain::cmToolComSet, TRecMgrMain::cmViewDigit};
-// Commands that are always there.
+const std::initializer_list<TCmd> cNotYet = {TRecMgrMain::cmFileHis, TRecMgrMain::cmViewBar,
+                                             TRecMgrMain::cmViewDigit};
+// Commands that are always there (in single-device mode, the mode of these tests).
 const std::initializer_list<TCmd> cAlways = {
     TRecMgrMain::cmFileOpen,      TRecMgrMain::cmFileExit,    TRecMgrMain::cmViewTooBar,
     TRecMgrMain::cmViewStatusBar, TRecMgrMain::cmViewEvent,   TRecMgrMain::cmHelpAbout,
     TRecMgrMain::cmLangChinese,   TRecMgrMain::cmLangEnglish, TRecMgrMain::cmModeSingle,
-    TRecMgrMain::cmModeMulti,     TRecMgrMain::cmFileMerge};
+    TRecMgrMain::cmModeMulti,     TRecMgrMain::cmFileMerge,   TRecMgrMain::cmFileNew,
+    TRecMgrMain::cmToolComSet};
+
+// The documents opened from files (the recorder of single-device mode has one of its own).
+std::vector<TRecDocMgr*> FileDocs() {
+    std::vector<TRecDocMgr*> docs;
+    for (TRecDocMgr* doc : RecDocs())
+        if (doc->Device() == nullptr)
+            docs.push_back(doc);
+    return docs;
+}
 
 QString Product() {
     return FormatText("%s %s", {Tr("KRO"), Tr("2.0.1")});
@@ -123,6 +132,7 @@ void TestMainWindow::CommandStatesFollowTheActiveDocument() {
     QVERIFY(w.Enabled(TRecMgrMain::cmOnlineStart));
     QVERIFY(!w.Enabled(TRecMgrMain::cmOnlineStop));
     QVERIFY(!w.Enabled(TRecMgrMain::cmEditSelectAll));
+    QVERIFY(!w.Enabled(TRecMgrMain::cmFileSave)); // nothing recorded
     QVERIFY(!main.CurveMenu()->isEnabled());
     QCOMPARE(main.windowTitle(), Product());
     QCOMPARE(main.StatusPanel(0)->text(), Tr("Instrument:"));
@@ -135,8 +145,8 @@ void TestMainWindow::CommandStatesFollowTheActiveDocument() {
     main.Action(TRecMgrMain::cmFileOpen)->trigger();
     QCoreApplication::processEvents();
     QCOMPARE(hooks.FileDialogs, 1);
-    QCOMPARE(int(RecDocs().size()), 1);
-    QVERIFY(main.ActiveDoc() == RecDocs().front());
+    QCOMPARE(int(FileDocs().size()), 1);
+    QVERIFY(main.ActiveDoc() == FileDocs().front());
     QCOMPARE(w.DisabledOf(cDocCommands), QStringList());
     QCOMPARE(w.EnabledOf(cNotYet), QStringList());
     QVERIFY(!w.Enabled(TRecMgrMain::cmEditSelectAll)); // nothing to select in a trend view
@@ -179,9 +189,9 @@ void TestMainWindow::CommandStatesFollowTheActiveDocument() {
     // Closing its last view ends the document: no active document, no status of a closed file.
     main.Action(TRecMgrMain::cmFileClose)->trigger();
     QCoreApplication::processEvents();
-    QCOMPARE(int(RecDocs().size()), 1);
+    QCOMPARE(int(FileDocs().size()), 1);
     main.Action(TRecMgrMain::cmFileClose)->trigger();
-    QTRY_VERIFY(RecDocs().empty());
+    QTRY_VERIFY(FileDocs().empty());
     QVERIFY(main.ActiveDoc() == nullptr);
     QCOMPARE(w.EnabledOf(cDocCommands), QStringList());
     QCOMPARE(main.windowTitle(), Product());
@@ -195,8 +205,8 @@ void TestMainWindow::OpeningAnOpenFileCreatesNoSecondDocument() {
     const std::string other = MakeRecording(FHome, "other.NHD", 100, 2);
     w.Main.OpenDoc(QStr(path));
     w.Main.OpenDoc(QStr(other));
-    QCOMPARE(int(RecDocs().size()), 2);
-    QTRY_VERIFY(w.Main.ActiveDoc() == RecDocs().back());
+    QCOMPARE(int(FileDocs().size()), 2);
+    QTRY_VERIFY(w.Main.ActiveDoc() == FileDocs().back());
 
     // The first file again, also under another spelling of its path: its view comes forward.
     QMdiSubWindow* firstView = w.Main.MdiArea()->subWindowList().front();
@@ -204,7 +214,7 @@ void TestMainWindow::OpeningAnOpenFileCreatesNoSecondDocument() {
     w.Main.OpenDoc(QStr(path));
     w.Main.OpenDoc(QStr(FHome.Dir().string() + "/./twice.NHD"));
     QCoreApplication::processEvents();
-    QCOMPARE(int(RecDocs().size()), 2);
+    QCOMPARE(int(FileDocs().size()), 2);
     QCOMPARE(int(w.Main.MdiArea()->subWindowList().size()), 2);
     QVERIFY(!firstView->isMinimized());
     QVERIFY(w.Main.MdiArea()->currentSubWindow() == firstView);
@@ -212,7 +222,7 @@ void TestMainWindow::OpeningAnOpenFileCreatesNoSecondDocument() {
     // A name that is no file opens nothing and says nothing.
     w.Main.OpenDoc(QStr(FHome.Path("missing.NHD")));
     w.Main.OpenDoc("-s");
-    QCOMPARE(int(RecDocs().size()), 2);
+    QCOMPARE(int(FileDocs().size()), 2);
     QVERIFY(hooks.Messages.empty());
 }
 
@@ -229,7 +239,7 @@ void TestMainWindow::AFileThatCannotBeReadLeavesNoDocument() {
     w.Main.OpenDoc(QStr(path));
     QCOMPARE(int(hooks.Messages.size()), 1);
     QVERIFY(hooks.Messages[0].Text.contains(QStr(path)));
-    QVERIFY(RecDocs().empty());
+    QVERIFY(FileDocs().empty());
     QVERIFY(w.Main.ActiveDoc() == nullptr);
     QVERIFY(w.Main.MdiArea()->subWindowList().isEmpty());
     QCOMPARE(w.Main.windowTitle(), Product());
@@ -282,6 +292,11 @@ void TestMainWindow::LanguageSwitchRetranslatesEveryOpenWindow() {
 
 void TestMainWindow::ClosingDuringAcquisitionAsksFirst() {
     TScriptedHooks hooks;
+    // The recorder is looked for on the loopback, where nothing answers: acquisition runs all the
+    // same, and no serial port of the machine is touched.
+    AppIni().WriteBool("ComSet", "UseTcp", true);
+    AppIni().WriteString("ComSet", "DevHost", "127.0.0.1");
+    AppIni().WriteInteger("ComSet", "DevPort", 9);
     TShownMain w;
     // Not online: the window closes without a question.
     QVERIFY(w.Main.close());

@@ -1,0 +1,79 @@
+#!/bin/sh
+# Screenshots of real-time recording under Xvfb, in English and Chinese: the station in
+# single-device mode records from kro-sim over TCP. For each language:
+#   acq-trend-LANG.png     the trend view rolling after more than a minute of rows
+#   acq-views-LANG.png     trend, grid and polar view of the recording side by side
+#   acq-save-LANG.png      Stop: the question whether to save the recording
+#   acq-comset-LANG.png    the "Comm Setting" dialog
+#   acq-progress-LANG.png  the "Communication" window while the channels are read (slow replies)
+#
+#   scripts/screenshots-acquisition.sh [BUILD_DIR [OUT_DIR]]    (build, /tmp/shots)
+#
+# Needs xvfb-run and the built kro and kro-sim. Each station runs in an application folder of its
+# own below a temporary folder (KRO_HOME), with the language and "ComSet" in its kro.ini.
+set -eu
+cd "$(dirname "$0")/.."
+build=${1:-build}
+out=${2:-/tmp/shots}
+bin=$(cd "$build/bin" && pwd)
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+work=$(mktemp -d)
+sim_pid=
+
+stop_sim() {
+    if [ -n "$sim_pid" ]; then
+        kill "$sim_pid" 2>/dev/null || true
+        wait "$sim_pid" 2>/dev/null || true
+        sim_pid=
+    fi
+}
+trap 'stop_sim; rm -rf "$work"' EXIT
+
+# Starts kro-sim with the given options on a free loopback port; sets $sim_port.
+start_sim() {
+    : >"$work/sim.out"
+    "$bin/kro-sim" --tcp 127.0.0.1:0 "$@" >"$work/sim.out" 2>/dev/null &
+    sim_pid=$!
+    tries=0
+    until grep -q '^ready' "$work/sim.out"; do
+        tries=$((tries + 1))
+        [ "$tries" -lt 100 ] || { echo "kro-sim did not start" >&2; exit 1; }
+        sleep 0.1
+    done
+    sim_port=$(sed -n 's/^tcp .*:\([0-9]*\)$/\1/p' "$work/sim.out")
+}
+
+# shot NAME LANG DELAY_MS STEPS: one station run, its screen saved as NAME-LANG.png.
+shot() {
+    home="$work/$1-$2"
+    mkdir -p "$home"
+    cat >"$home/kro.ini" <<EOF
+[ExeSet]
+Lang=$2
+Mode=0
+[ComSet]
+UseTcp=1
+DevHost=127.0.0.1
+DevPort=$sim_port
+Address=1
+Interval=1
+Period=0.5
+EOF
+    KRO_HOME="$home" KRO_SCREENSHOT="$out/$1-$2.png" KRO_SCREENSHOT_DELAY="$3" KRO_SCREENSHOT_OPEN="$4" \
+        xvfb-run -a -s "-screen 0 1280x800x24" "$bin/kro" -s >"$home/kro.out" 2>&1
+    echo "$out/$1-$2.png"
+}
+
+for lang in en zh_CN; do
+    start_sim
+    shot acq-trend "$lang" 75000 "OnlineStart@1000,FileNew@6000"
+    shot acq-views "$lang" 16000 "OnlineStart@1000,ViewDataGrid@6000,ViewPolar@7000,WindowTileVertical1@8000"
+    shot acq-save "$lang" 9000 "OnlineStart@1000,FileNew@5000,OnlineStop@8000"
+    shot acq-comset "$lang" 3000 "ToolComSet@1000"
+    stop_sim
+    # Every reply 400 ms late: reading the eight channel descriptions takes a few seconds.
+    start_sim --late 1:400
+    shot acq-progress "$lang" 3000 "OnlineStart@1000"
+    stop_sim
+done

@@ -1,0 +1,7 @@
+# GUI tests of src/gui/comm
+kro_gui_test(test_comset comm/test_comset.cpp)
+kro_gui_test(test_reccomm comm/test_reccomm.cpp)
+# The station recording from kro-sim over TCP.
+kro_gui_test(test_acquisition comm/test_acquisition.cpp ${PROJECT_SOURCE_DIR}/tests/core/comm/SimProcess.cpp)
+target_include_directories(test_acquisition PRIVATE ${PROJECT_SOURCE_DIR}/tests/core/comm)
+add_dependencies(test_acquisition kro-sim)
