@@ -24,14 +24,17 @@ bin=$(cd "$build/bin" && pwd)
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 work=$(mktemp -d)
-pids=
+
+# The processes started, one pid a line: start_sim runs in a command substitution (a subshell), so
+# they are kept in a file rather than a variable.
+pids="$work/pids"
+: >"$pids"
 
 stop_all() {
-    for pid in $pids; do
+    while read -r pid; do
         kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    pids=
+    done <"$pids"
+    : >"$pids"
 }
 trap 'stop_all; rm -rf "$work"' EXIT
 
@@ -50,7 +53,7 @@ start_sim() {
     name=$1
     shift
     "$bin/kro-sim" "$@" >"$work/$name.out" 2>/dev/null &
-    pids="$pids $!"
+    echo $! >>"$pids"
     wait_for "$work/$name.out" ready
     sed -n 's/^tcp .*:\([0-9]*\)$/\1/p' "$work/$name.out"
 }
@@ -60,7 +63,7 @@ start_sims() {
     port_a=$(start_sim simA --tcp 127.0.0.1:0 --addr 1 --channels 8 --addr 2 --channels 6 --silent-after 150)
     port_b=$(start_sim simB --tcp 127.0.0.1:0 --addr 1 --channels 4 --addr 3 --channels 10 --version 0)
     socat pty,raw,echo=0,link="$work/tty-sim" pty,raw,echo=0,link="$work/tty-kro" 2>/dev/null &
-    pids="$pids $!"
+    echo $! >>"$pids"
     tries=0
     until [ -e "$work/tty-sim" ] && [ -e "$work/tty-kro" ]; do
         tries=$((tries + 1))
