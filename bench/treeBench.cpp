@@ -29,7 +29,8 @@ void WriteTree(const std::string& aFileName, int aDevices) {
 
 int main() {
     const std::string dir =
-        (std::filesystem::temp_directory_path() / ("kro-bench-tree-" + std::to_string(::getpid()))).string() + "/";
+        (std::filesystem::temp_directory_path() / ("kro-bench-tree-" + std::to_string(::getpid()))).string() +
+        "/";
     std::filesystem::create_directories(dir);
     ::setenv("KRO_HOME", dir.c_str(), 1);
     AppStartUp();
@@ -45,8 +46,9 @@ int main() {
         tree.reset();
         const auto t2 = Clock::now();
         const double loadMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
-        std::printf("%10d %12ju %12.1f %14.2f %12.1f%s\n", devices, std::uintmax_t(std::filesystem::file_size(file)),
-                    loadMs, 1000 * loadMs / devices, std::chrono::duration<double, std::milli>(t2 - t1).count(),
+        std::printf("%10d %12ju %12.1f %14.2f %12.1f%s\n", devices,
+                    std::uintmax_t(std::filesystem::file_size(file)), loadMs, 1000 * loadMs / devices,
+                    std::chrono::duration<double, std::milli>(t2 - t1).count(),
                     result == tlLoaded && loaded == devices ? "" : "  (not loaded!)");
     }
     AppShutDown();

@@ -116,14 +116,14 @@ private Q_SLOTS:
 void TestTrendEnvelope::ColumnsDrawAsEveryRow() {
     TTrendTestEnv env;
     const std::string path = env.Path("spikes.NHD");
-    TTestFileSpec spec;
-    spec.Chans = 4;
-    spec.Interval = 1;
-    spec.Version = 1;
-    spec.Rows = cRows;
-    spec.Low = {0, -500, 1000, 0};
-    spec.Range = {1000, 500, 0, 100};
-    WriteTestFile(path, spec, Code);
+    TTestFileSpec layout;
+    layout.Chans = 4;
+    layout.Interval = 1;
+    layout.Version = 1;
+    layout.Rows = cRows;
+    layout.Low = {0, -500, 1000, 0};
+    layout.Range = {1000, 500, 0, 100};
+    WriteTestFile(path, layout, Code);
     auto* doc = new TRecDocMgr(path);
     TRecFile& file = doc->Data();
     file.LoadFileInfo(true);
