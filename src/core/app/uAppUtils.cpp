@@ -44,6 +44,8 @@ struct TReceiverSlot {
 std::mutex GReceiverMutex;
 std::condition_variable GReceiverDone;
 std::shared_ptr<TReceiverSlot> GReceiver;
+// The most detailed kind the receiver takes; -1 without a receiver.
+std::atomic<int> GReceiverLevel{-1};
 thread_local int tInReceiver = 0;
 
 std::atomic<TWindowHooks*> GWindowHooks{nullptr};
@@ -213,7 +215,7 @@ void LogEvent(int aId, const std::string& aIdent, TLogKind aKind, const std::str
     {
         std::lock_guard guard(GReceiverMutex);
         slot = GReceiver;
-        if (!slot)
+        if (!slot || static_cast<int>(aKind) > GReceiverLevel)
             return;
         ++slot->InFlight;
     }
@@ -232,15 +234,23 @@ void LogEvent(int aId, const std::string& aIdent, TLogKind aKind, const std::str
     slot->Fn(aId, aIdent, aKind, aMsg);
 }
 
-void SetLogReceiver(TLogReceiver aReceiver) {
+void SetLogReceiver(TLogReceiver aReceiver, TLogKind aLevel) {
     std::shared_ptr<TReceiverSlot> slot;
     if (aReceiver)
         slot = std::make_shared<TReceiverSlot>(TReceiverSlot{std::move(aReceiver), 0});
     std::unique_lock guard(GReceiverMutex);
+    GReceiverLevel = slot ? static_cast<int>(aLevel) : -1;
     const std::shared_ptr<TReceiverSlot> old = std::exchange(GReceiver, slot);
     // A receiver that replaces itself from inside a call must not wait for its own call.
     if (old)
         GReceiverDone.wait(guard, [&] { return old->InFlight <= tInReceiver; });
+}
+
+bool LogWanted(TLogKind aKind) {
+    if (static_cast<int>(aKind) <= GReceiverLevel.load())
+        return true;
+    const auto log = CurrentLog();
+    return log && aKind <= log->LogLevel();
 }
 
 void AppException(const std::string& aSender, const std::string& aMessage) {

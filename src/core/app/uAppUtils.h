@@ -59,8 +59,12 @@ void LogEvent(int aId, const std::string& aIdent, TLogKind aKind, const std::str
 using TLogReceiver =
     std::function<void(int aId, const std::string& aIdent, TLogKind aKind, const std::string& aMsg)>;
 // An empty function clears it. When it returns, no thread is still inside the previous receiver
-// (unless the caller itself is), so the event view may be destroyed right after clearing it.
-void SetLogReceiver(TLogReceiver aReceiver);
+// (unless the caller itself is), so the event view may be destroyed right after clearing it. The
+// receiver gets the lines of aLevel and of the kinds before it.
+void SetLogReceiver(TLogReceiver aReceiver, TLogKind aLevel = lkLife);
+// Whether a line of aKind reaches the log file or the receiver. A caller whose text costs more
+// than the line itself (a frame in hexadecimal on every request) asks first.
+bool LogWanted(TLogKind aKind);
 
 // The handler of exceptions that escape a user-interface event handler: logs "捕获到异常：" followed
 // by the exception's message, with id 39321, kind lkError and aSender (the sender's class name) as

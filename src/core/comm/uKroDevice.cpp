@@ -463,7 +463,8 @@ void TKroDevice::SendPdu(int aStep, const TBytes& aPdu, int aHintArg, const std:
     link->SetRcvDev(this);
     link->Send(static_cast<uint8_t>(Addr()), aPdu.data(), cmd->Name, static_cast<int>(aPdu.size()));
     FSendTick = GetTickCount();
-    Log(cLogSend, std::string("Send ") + cmd->Name, lkDebug);
+    if (LogWanted(lkDebug))
+        Log(cLogSend, std::string("Send ") + cmd->Name, lkDebug);
     std::string hint;
     if (cmd->Hint != nullptr)
         hint = WithNumber(cmd->TranslateHint ? TranslateText(cmd->Hint) : std::string(cmd->Hint), aHintArg) +

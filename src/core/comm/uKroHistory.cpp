@@ -30,6 +30,7 @@ constexpr size_t cRecErrorReply = 4;
 constexpr size_t cChanReply = 5 + sizeof(TChanInfo);
 constexpr size_t cSumReply = 4 + sizeof(TSumData);
 constexpr size_t cDataHead = 5;
+constexpr size_t cPendingBytes = 64 * 1024;
 
 static_assert(sizeof(TRecInfo) == sizeof(TUnitInfo));
 
@@ -126,6 +127,8 @@ void TKroHistory::StartDownload(const std::string& aFileName) {
         FRecFile.reset();
         FRecFile = std::make_unique<TRecFile>(aFileName);
         FRecFile->WriteRealData();
+        FTargetName = fs::path(aFileName).filename().string();
+        FPending.clear();
         FIdx = 0;
         FDataEnd = 0;
         FExpected = 0;
@@ -163,9 +166,24 @@ int TKroHistory::ChanNum() const {
     return FRecFile ? FRecFile->UnitInfo().ChanNum : 0;
 }
 
+void TKroHistory::FlushPending() {
+    if (FPending.empty() || !FRecFile)
+        return;
+    FRecFile->WriteX(FPending.data(), static_cast<int64_t>(FPending.size()), FPendingAt);
+    FPending.clear();
+}
+
 void TKroHistory::CloseTarget(bool aPartial) {
     if (!FRecFile)
         return;
+    try {
+        FlushPending();
+    } catch (const std::exception& e) {
+        // The file still gets the record count of what reached it.
+        FDev.Log(cLogHistError, e.what(), lkError);
+        FDataEnd = std::min<int64_t>(FDataEnd, FPendingAt);
+        FPending.clear();
+    }
     const int n = ChanNum();
     const int64_t rowBytes = 2 * int64_t(n);
     int64_t rows = rowBytes > 0 ? std::max<int64_t>(0, FDataEnd - DataOffset(n)) / rowBytes : 0;
@@ -239,7 +257,7 @@ void TKroHistory::ExecStep(int aStep) {
         std::lock_guard<std::mutex> lock(FLock);
         if (!FRunning || !FRecFile)
             return;
-        target = fs::path(FRecFile->FileName()).filename().string();
+        target = FTargetName;
         idx = FIdx;
     }
     const auto fid = static_cast<uint8_t>(FFid.load());
@@ -443,8 +461,13 @@ void TKroHistory::DoHistData(const TBytes& aPDU) {
         // Never more rows than the record information announced.
         const int64_t end = DataOffset(n) + int64_t(FExpected) * 2 * n;
         const int64_t take = std::clamp<int64_t>(end - FIdx, 0, static_cast<int64_t>(count));
-        if (take > 0)
-            FRecFile->WriteX(&aPDU[cDataHead], take, FIdx);
+        if (take > 0) {
+            if (FPending.empty())
+                FPendingAt = FIdx;
+            FPending.insert(FPending.end(), aPDU.begin() + cDataHead, aPDU.begin() + cDataHead + take);
+            if (FPending.size() >= cPendingBytes)
+                FlushPending();
+        }
         FIdx += static_cast<int64_t>(count);
         FDataEnd = std::min(FIdx, end);
         if (const TDevFileInfo* info = Current())

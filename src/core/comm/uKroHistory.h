@@ -111,6 +111,8 @@ private:
     // With FLock held: the record count becomes the whole rows written, bytes of a partial row are
     // cut off, and the file is closed.
     void CloseTarget(bool aPartial);
+    // With FLock held: writes the data bytes gathered since the last write.
+    void FlushPending();
     // With FLock held: the current entry, or nullptr.
     const TDevFileInfo* Current() const;
     int ChanNum() const; // of the target's unit information, 0 without a target
@@ -122,10 +124,15 @@ private:
     mutable std::mutex FLock;
     std::unique_ptr<TRecFile> FRecFile;
     bool FRunning = false;
-    int64_t FIdx = 0;       // channel index, then the file offset of the next data block
-    int64_t FDataEnd = 0;   // the end of the data bytes received so far
-    uint32_t FExpected = 0; // RecCount of the record information
-    int FLastPos = 0;       // the progress position posted last
+    int64_t FIdx = 0;     // channel index, then the file offset of the next data block
+    int64_t FDataEnd = 0; // the end of the data bytes received so far
+    // Data blocks are written to the target in runs of about 64 KiB, not one system call per block
+    // of 1 KiB: the bytes of the run and the file offset of its first byte.
+    TBytes FPending;
+    int64_t FPendingAt = 0;
+    std::string FTargetName; // the target's name without its folder, for the hint
+    uint32_t FExpected = 0;  // RecCount of the record information
+    int FLastPos = 0;        // the progress position posted last
     std::string FLastError;
     std::atomic<int> FRowsWritten{0};
 };

@@ -120,6 +120,7 @@ bool TModbusLinker::PostWindowMessage(uint32_t aMsg, void* aWParam, intptr_t aLP
 }
 
 void TModbusLinker::Wake() {
+    // The linker thread itself looks at its queue before it waits again.
     if (FWakeFd >= 0) {
         uint64_t one = 1;
         (void)!::write(FWakeFd, &one, sizeof one);
@@ -216,7 +217,8 @@ bool TModbusLinker::Send(uint8_t aAddr, const uint8_t* aPDU, const std::string& 
     FReq.Dev = dev;
     FOpenId = FReq.Id;
     SetState(msRecv);
-    Log(cLogSent, aLogCmd + ": " + BytesToHex(frame.data(), frame.size()), lkDebug);
+    if (LogWanted(lkDebug))
+        Log(cLogSent, aLogCmd + ": " + BytesToHex(frame.data(), frame.size()), lkDebug);
     if (!FUseTcp) {
         FFramer.Clear();
         if (FComm)
@@ -308,7 +310,8 @@ void TModbusLinker::DoSerialRecv() {
         chunks.swap(FRxChunks);
     }
     for (TRxChunk& chunk : chunks) {
-        Log(cLogSerialRcv, "Rcv : " + BytesToHex(chunk.Bytes.data(), chunk.Bytes.size()), lkDebug);
+        if (LogWanted(lkDebug))
+            Log(cLogSerialRcv, "Rcv : " + BytesToHex(chunk.Bytes.data(), chunk.Bytes.size()), lkDebug);
         // A request ends at its deadline however late this thread comes to the bytes: what arrived
         // after it belongs to no request.
         if (FOpenId.load() != 0 && TicksSince(FReq.SendTick, chunk.Tick) >= static_cast<uint32_t>(FTimeout) &&
@@ -503,7 +506,8 @@ void TModbusLinker::TcpFrames() {
         }
         if (avail < size)
             break;
-        Log(cLogTcpRcv, "Rcv : " + BytesToHex(h, size), lkDebug);
+        if (LogWanted(lkDebug))
+            Log(cLogTcpRcv, "Rcv : " + BytesToHex(h, size), lkDebug);
         consume(size);
         const uint16_t tid = static_cast<uint16_t>(h[0] << 8 | h[1]);
         if (FOpenId.load() == 0) {

@@ -156,7 +156,7 @@ TSysEvent::TSysEvent(QWidget* aParent) : QWidget(aParent, Qt::Tool) {
         gView = this;
         gViewLevel = FLogLevel;
     }
-    SetLogReceiver(&AppLog);
+    SetLogReceiver(&AppLog, lkInfo);
 }
 
 TSysEvent::~TSysEvent() {
