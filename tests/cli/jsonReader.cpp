@@ -57,7 +57,7 @@ private:
                 if (Peek() != ':')
                     Fail("expected ':'");
                 ++FPos;
-                v.Members.emplace_back(std::move(key), ParseValue());
+                v.Members.push_back({std::move(key), ParseValue()});
                 const char sep = Peek();
                 ++FPos;
                 if (sep == '}')

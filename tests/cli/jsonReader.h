@@ -7,12 +7,16 @@
 #include <utility>
 #include <vector>
 
+struct TJsonMember;
+
 struct TJsonValue {
     enum TKind { jkNull, jkBool, jkNumber, jkString, jkArray, jkObject } Kind = jkNull;
     bool BoolValue = false;
     std::string Text; // a string's content, or a number as written
     std::vector<TJsonValue> Items;
-    std::vector<std::pair<std::string, TJsonValue>> Members;
+    // A pair of a string and this still incomplete type is more than Clang's standard library lets
+    // a vector hold; a struct of the same two members is not.
+    std::vector<TJsonMember> Members;
 
     bool IsNull() const { return Kind == jkNull; }
     bool Has(const std::string& aKey) const;
@@ -20,9 +24,18 @@ struct TJsonValue {
     const TJsonValue& operator[](const std::string& aKey) const;
     const TJsonValue& operator[](size_t aIndex) const;
     double Number() const;
-    size_t Size() const { return Kind == jkArray ? Items.size() : Members.size(); }
+    size_t Size() const;
     std::vector<std::string> Keys() const;
 };
+
+struct TJsonMember {
+    std::string first;
+    TJsonValue second;
+};
+
+inline size_t TJsonValue::Size() const {
+    return Kind == jkArray ? Items.size() : Members.size();
+}
 
 // Raises std::runtime_error with the offset of the first fault; anything after the value but
 // blanks is a fault too.

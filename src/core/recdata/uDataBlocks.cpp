@@ -12,12 +12,12 @@
 #include <emmintrin.h>
 #endif
 
-void ThrowAssertion(const std::source_location& aWhere) {
-    std::string unit = aWhere.file_name();
+void ThrowAssertion(const char* aFile, int aLine) {
+    std::string unit = aFile;
     const size_t slash = unit.find_last_of("/\\");
     if (slash != std::string::npos)
         unit.erase(0, slash + 1);
-    throw EAssertionFailed("Assertion failure (" + unit + ", line " + std::to_string(aWhere.line()) + ")");
+    throw EAssertionFailed("Assertion failure (" + unit + ", line " + std::to_string(aLine) + ")");
 }
 
 namespace {

@@ -27,7 +27,6 @@
 #include <cstdlib>
 #include <memory>
 #include <shared_mutex>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -44,10 +43,12 @@ constexpr int cMaxStoreCols = 65535;
 
 // Stops the operation with EAssertionFailed, "Assertion failure (unit, line n)", when aCond is false:
 // the programming errors of the store (a row outside its blocks, a slot outside 0 ... 1023).
-[[noreturn]] void ThrowAssertion(const std::source_location& aWhere);
-inline void StoreAssert(bool aCond, std::source_location aWhere = std::source_location::current()) {
+// The caller's place comes from the compilers' builtins, which GCC and Clang 14 both have (Clang
+// has std::source_location only from 15 on).
+[[noreturn]] void ThrowAssertion(const char* aFile, int aLine);
+inline void StoreAssert(bool aCond, const char* aFile = __builtin_FILE(), int aLine = __builtin_LINE()) {
     if (!aCond)
-        ThrowAssertion(aWhere);
+        ThrowAssertion(aFile, aLine);
 }
 
 // Per column the least and the greatest code of some rows; Min > Max for a column without rows.
