@@ -9,7 +9,7 @@ PACKAGES=(
   libasio-dev libpugixml-dev gettext libxlsxwriter-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   socat mbpoll xvfb xauth fonts-wqy-microhei unzip
-  libreoffice-calc
+  libreoffice-calc qt6-translations-l10n clang
 )
 
 missing=()

@@ -4,6 +4,8 @@ kro_gui_test(test_sysevent app/test_sysevent.cpp)
 kro_gui_test(test_exceptionhook app/test_exceptionhook.cpp)
 kro_gui_test(test_windowhooks app/test_windowhooks.cpp)
 kro_gui_test(test_singleinstance app/test_singleinstance.cpp)
+kro_gui_test(test_help app/test_help.cpp)
+kro_gui_test(test_qtlanguage app/test_qtlanguage.cpp)
 if(TARGET kro)
   # Starts the built station itself.
   add_dependencies(test_singleinstance kro)

@@ -16,7 +16,8 @@ fail() {
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/kro ./usr/bin/kro-cli ./usr/bin/kro-sim \
     ./usr/share/kro/locale/zh_CN/LC_MESSAGES/KRO.mo ./usr/share/kro/locale/en/LC_MESSAGES/KRO.mo \
-    ./usr/share/kro/RptTemplate.krt ./usr/share/applications/kro.desktop \
+    ./usr/share/kro/RptTemplate.krt ./usr/share/kro/eHelp.html ./usr/share/kro/cHelp.html \
+    ./usr/share/kro/images/trend-en.png ./usr/share/applications/kro.desktop \
     ./usr/share/mime/packages/kro-nhd.xml ./usr/share/icons/hicolor/48x48/apps/kro.png \
     ./usr/share/icons/hicolor/scalable/apps/kro.svg ./usr/share/man/man1/kro.1 \
     ./usr/share/man/man1/kro-cli.1 ./usr/share/man/man1/kro-sim.1 \

@@ -736,7 +736,8 @@ void TRecMgrMain::FileClose() {
 }
 
 QString TRecMgrMain::HelpFileName() const {
-    return QStr(GetAppDir()) + Tr("eHelp.html");
+    // The manual of the current language: beside a build's executable, or where it was installed.
+    return QStr(FindAppFile(StdStr(Tr("eHelp.html"))));
 }
 
 void TRecMgrMain::HelpContent() {

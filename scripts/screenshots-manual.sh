@@ -1,0 +1,47 @@
+#!/bin/sh
+# The pictures of the user manual, in English and Chinese, under Xvfb: the station on a generated
+# day of eight channels with its views, data tools and file commands. Each picture is taken by one
+# station run in an application folder of its own (KRO_HOME), see KRO_SCREENSHOT in the station's
+# main.
+#
+#   scripts/screenshots-manual.sh [BUILD_DIR [OUT_DIR]]    (build, resources/manual/images)
+#
+# The acquisition, multi-device and history pictures come from screenshots-acquisition.sh,
+# screenshots-multidevice.sh and screenshots-history.sh.
+set -eu
+cd "$(dirname "$0")/.."
+build=${1:-build}
+out=${2:-resources/manual/images}
+bin=$(cd "$build/bin" && pwd)
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+demo="$work/Demo.NHD"
+"$bin/kro-cli" gen "$demo" --rows 8640 --channels 8 --interval 10 >/dev/null
+
+# shot NAME LANG STEPS: one station run on the demo file, its screen saved as NAME-LANG.png.
+shot() {
+    home="$work/$1-$2"
+    mkdir -p "$home/run"
+    chmod 700 "$home/run"
+    printf '[ExeSet]\nLang=%s\nMode=0\n' "$2" >"$home/kro.ini"
+    KRO_HOME="$home" XDG_RUNTIME_DIR="$home/run" KRO_SCREENSHOT="$out/$1-$2.png" KRO_SCREENSHOT_DELAY=5000 \
+        KRO_SCREENSHOT_OPEN="$3" xvfb-run -a -s "-screen 0 1280x800x24" "$bin/kro" "$demo" >"$home/kro.out" 2>&1
+    echo "$out/$1-$2.png"
+}
+
+for lang in en zh_CN; do
+    shot trend "$lang" ""
+    shot grid "$lang" "ViewDataGrid@2000"
+    shot polar "$lang" "ViewPolar@2000"
+    shot tiled "$lang" "ViewDataGrid@1500,ViewPolar@2000,WindowTileVertical1@3000"
+    shot filemenu "$lang" "File@2500"
+    shot statistics "$lang" "ToolStatData@2000"
+    shot fileinfo "$lang" "ViewFileInfo@2000"
+    shot export "$lang" "FileExport@2000"
+    shot find "$lang" "EditFind@2000"
+    shot merge "$lang" "FileMerge@2000"
+    shot display "$lang" "ToolViewSet@2000"
+done
