@@ -19,30 +19,8 @@ bin=$(cd "$build/bin" && pwd)
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 work=$(mktemp -d)
-sim_pid=
-
-stop_sim() {
-    if [ -n "$sim_pid" ]; then
-        kill "$sim_pid" 2>/dev/null || true
-        wait "$sim_pid" 2>/dev/null || true
-        sim_pid=
-    fi
-}
-trap 'stop_sim; rm -rf "$work"' EXIT
-
-# Starts kro-sim with the given options on a free loopback port; sets $sim_port.
-start_sim() {
-    : >"$work/sim.out"
-    "$bin/kro-sim" --tcp 127.0.0.1:0 "$@" >"$work/sim.out" 2>/dev/null &
-    sim_pid=$!
-    tries=0
-    until grep -q '^ready' "$work/sim.out"; do
-        tries=$((tries + 1))
-        [ "$tries" -lt 100 ] || { echo "kro-sim did not start" >&2; exit 1; }
-        sleep 0.1
-    done
-    sim_port=$(sed -n 's/^tcp .*:\([0-9]*\)$/\1/p' "$work/sim.out")
-}
+. scripts/simkit.sh
+trap 'sims_stop; rm -rf "$work"' EXIT
 
 # shot NAME LANG DELAY_MS STEPS: one station run, its screen saved as NAME-LANG.png.
 shot() {
@@ -66,14 +44,14 @@ EOF
 }
 
 for lang in en zh_CN; do
-    start_sim
+    sim_port=$(sim_start sim --tcp 127.0.0.1:0)
     shot acq-trend "$lang" 75000 "OnlineStart@1000,FileNew@6000"
     shot acq-views "$lang" 16000 "OnlineStart@1000,ViewDataGrid@6000,ViewPolar@7000,WindowTileVertical1@8000"
     shot acq-save "$lang" 9000 "OnlineStart@1000,FileNew@5000,OnlineStop@8000"
     shot acq-comset "$lang" 3000 "ToolComSet@1000"
-    stop_sim
+    sims_stop
     # Every reply 400 ms late: reading the eight channel descriptions takes a few seconds.
-    start_sim --late 1:400
+    sim_port=$(sim_start sim --tcp 127.0.0.1:0 --late 1:400)
     shot acq-progress "$lang" 3000 "OnlineStart@1000"
-    stop_sim
+    sims_stop
 done

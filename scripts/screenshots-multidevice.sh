@@ -25,52 +25,22 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 work=$(mktemp -d)
 
-# The processes started, one pid a line: start_sim runs in a command substitution (a subshell), so
-# they are kept in a file rather than a variable.
-pids="$work/pids"
-: >"$pids"
-
-stop_all() {
-    while read -r pid; do
-        kill "$pid" 2>/dev/null || true
-    done <"$pids"
-    : >"$pids"
-}
-trap 'stop_all; rm -rf "$work"' EXIT
-
-# wait_for FILE TEXT: until FILE holds a line starting with TEXT.
-wait_for() {
-    tries=0
-    until grep -q "^$2" "$1" 2>/dev/null; do
-        tries=$((tries + 1))
-        [ "$tries" -lt 100 ] || { echo "$1: no \"$2\"" >&2; exit 1; }
-        sleep 0.1
-    done
-}
-
-# Starts kro-sim with the given options; prints its TCP port (if it serves TCP).
-start_sim() {
-    name=$1
-    shift
-    "$bin/kro-sim" "$@" >"$work/$name.out" 2>/dev/null &
-    echo $! >>"$pids"
-    wait_for "$work/$name.out" ready
-    sed -n 's/^tcp .*:\([0-9]*\)$/\1/p' "$work/$name.out"
-}
+. scripts/simkit.sh
+trap 'sims_stop; rm -rf "$work"' EXIT
 
 start_sims() {
-    stop_all
-    port_a=$(start_sim simA --tcp 127.0.0.1:0 --addr 1 --channels 8 --addr 2 --channels 6 --silent-after 150)
-    port_b=$(start_sim simB --tcp 127.0.0.1:0 --addr 1 --channels 4 --addr 3 --channels 10 --version 0)
+    sims_stop
+    port_a=$(sim_start simA --tcp 127.0.0.1:0 --addr 1 --channels 8 --addr 2 --channels 6 --silent-after 150)
+    port_b=$(sim_start simB --tcp 127.0.0.1:0 --addr 1 --channels 4 --addr 3 --channels 10 --version 0)
     socat pty,raw,echo=0,link="$work/tty-sim" pty,raw,echo=0,link="$work/tty-kro" 2>/dev/null &
-    echo $! >>"$pids"
+    echo $! >>"$work/pids"
     tries=0
     until [ -e "$work/tty-sim" ] && [ -e "$work/tty-kro" ]; do
         tries=$((tries + 1))
         [ "$tries" -lt 100 ] || { echo "socat did not start" >&2; exit 1; }
         sleep 0.1
     done
-    start_sim simC --serial "$work/tty-sim" --addr 1 --channels 4 --addr 2 --channels 4 >/dev/null
+    sim_start simC --serial "$work/tty-sim" --addr 1 --channels 4 --addr 2 --channels 4 >/dev/null
 }
 
 # The tree: P1 and P2 on TCP, P3 on COM7, two recorders each.
