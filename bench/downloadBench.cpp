@@ -113,7 +113,9 @@ double Median(std::vector<double> aValues) {
 
 int main() {
     BenchDir();
-    const std::string source = BenchFile("download.NHD", TTestDataOptions{100000, 8, 1, 1});
+    const std::string source = BenchFile(
+        "download.NHD",
+        TTestDataOptions{.Rows = 100000, .Channels = 8, .Interval = 1, .Version = 1, .Seed = 1, .Start = {}});
     int64_t dataBytes = 0;
     TBytes rangeReq;
     {

@@ -8,8 +8,9 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
   libasio-dev libpugixml-dev gettext libxlsxwriter-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  socat mbpoll xvfb xauth fonts-wqy-microhei unzip
+  socat mbpoll xvfb xauth fonts-wqy-microhei unzip libc-l10n
   libreoffice-calc qt6-translations-l10n clang
+  libmosquitto-dev mosquitto mosquitto-clients
 )
 
 missing=()

@@ -4,13 +4,15 @@
 #  2. the core again under AddressSanitizer and UndefinedBehaviorSanitizer, so the loaders of
 #     untrusted files are checked for every out-of-bounds access and undefined operation;
 #  3. the threaded tests (links, recorders, the record file read while it is written) under
-#     ThreadSanitizer.
+#     ThreadSanitizer;
+#  4. the core, kro-cli, kro-sim and their tests built once more with Clang.
+# Warnings are errors in the normal build and the Clang build.
 # Every test has a time-out (ctest --timeout), so a hung test fails instead of stalling the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 
-"$root/scripts/build.sh" "$root/build"
+"$root/scripts/build.sh" "$root/build" -DKRO_WERROR=ON
 (cd "$root/build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900)
 # The Debian package of that build, its contents and its executables run as installed.
 rm -f "$root"/build/kro_*.deb
@@ -27,7 +29,12 @@ mkdir -p "$root/build/test-tmp"
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DKRO_BUILD_GUI=OFF -DKRO_BUILD_BENCH=OFF -DKRO_TSAN=ON
 cmake --build "$root/build-tsan" --parallel "$(nproc)" \
   --target kro-sim test_kroprotocol test_linkframe test_mblinker test_linkoutcome test_linkpeers test_krosim \
-  test_linkleaks test_krodevice test_krohistory test_recfile_threads test_datablocks
+  test_linkleaks test_krodevice test_krohistory test_recfile_threads test_datablocks test_mqttpublisher
 (cd "$root/build-tsan" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900 \
-   -R '^(Link|KroProtocol|KroDevice|KroSingle|KroHistory|RecFileThreads|DataBlocks)')
+   -R '^(Link|KroProtocol|KroDevice|KroSingle|KroHistory|RecFileThreads|DataBlocks|MqttPublisher)')
+
+# 4. Clang (the fuzzing harnesses want it): everything but the windows compiles, warnings as errors.
+CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-clang" -G Ninja -DKRO_BUILD_GUI=OFF -DKRO_BUILD_BENCH=OFF \
+  -DKRO_WERROR=ON
+cmake --build "$root/build-clang" --parallel "$(nproc)"
 echo "All tests passed."

@@ -1,7 +1,13 @@
 #include "cliArgs.h"
 
+#include "uAppUtils.h"
+
 #include <algorithm>
 #include <charconv>
+
+std::string CliText(const char* aMsgId, std::initializer_list<std::string> aArgs) {
+    return FillText(TranslateText(aMsgId), aArgs);
+}
 
 TCliArgs TCliArgs::Parse(const std::vector<std::string>& aArgs, std::span<const TOptionSpec> aOptions) {
     TCliArgs result;
@@ -21,18 +27,18 @@ TCliArgs TCliArgs::Parse(const std::vector<std::string>& aArgs, std::span<const 
         const auto known = std::find_if(aOptions.begin(), aOptions.end(),
                                         [&](const TOptionSpec& s) { return name == s.Name; });
         if (known == aOptions.end())
-            throw ECliUsage("unknown option " + name);
+            throw ECliUsage(CliText("unknown option %s", {name}));
         if (result.Has(name))
-            throw ECliUsage("option " + name + " given twice");
+            throw ECliUsage(CliText("option %s given twice", {name}));
         if (!known->HasValue) {
             if (eq != std::string::npos)
-                throw ECliUsage("option " + name + " takes no value");
+                throw ECliUsage(CliText("option %s takes no value", {name}));
             result.FValues[name];
         } else if (eq != std::string::npos) {
             result.FValues[name] = arg.substr(eq + 1);
         } else {
             if (i + 1 >= aArgs.size())
-                throw ECliUsage("option " + name + " needs a value");
+                throw ECliUsage(CliText("option %s needs a value", {name}));
             result.FValues[name] = aArgs[++i];
         }
     }
@@ -48,7 +54,7 @@ uint64_t TCliArgs::GetUInt(const std::string& aName, uint64_t aDefault, uint64_t
     const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || res.ec != std::errc() || res.ptr != text.data() + text.size() || value < aMin ||
         value > aMax)
-        throw ECliUsage("option " + aName + " needs a whole number from " + std::to_string(aMin) + " to " +
-                        std::to_string(aMax) + ", not \"" + text + "\"");
+        throw ECliUsage(CliText("option %s needs a whole number from %s to %s, not \"%s\"",
+                                {aName, std::to_string(aMin), std::to_string(aMax), text}));
     return value;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <span>
 #include <stdexcept>
@@ -17,6 +18,10 @@ class ECliUsage : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// aMsgId through the catalogue of the run's language, each "%s" replaced by the next of aArgs: every
+// text kro-cli writes is in that one language.
+std::string CliText(const char* aMsgId, std::initializer_list<std::string> aArgs = {});
 
 struct TOptionSpec {
     const char* Name; // with its dashes: "--rows"

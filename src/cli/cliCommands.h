@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cliArgs.h"
+#include "uAppUtils.h" // N_: the summaries are catalogue texts
 
 #include <span>
 

@@ -61,7 +61,9 @@ std::unique_ptr<TRecFile> OpenRecFile(const std::string& aFileName, bool aLoadDa
     CheckExisting(aFileName);
     std::unique_ptr<TRecFile> file;
     try {
-        file = std::make_unique<TRecFile>(aFileName);
+        // For reading only: a file that the station has open, or that a recording appends to, is
+        // read as far as it is written, and none of these commands can change it.
+        file = std::make_unique<TRecFile>(aFileName, omRead);
         if (IsEmptyRecFile(*file))
             return file;
         TRecInfo rec{};

@@ -19,7 +19,8 @@ public:
 // its messages ("Cannot open file \"x\": …"); the report puts the name first, so it is taken out.
 ECliFileError FileError(const std::string& aFileName, const std::exception& aError);
 
-// Opens an existing history file and loads its headers, and its rows when aLoadData.
+// Opens an existing history file for reading only and loads its headers, and its rows when
+// aLoadData.
 //
 // A record file creates the files it opens, so the path is checked first: a missing path or one
 // that is not a regular file is an ECliFileError and nothing is created. So are files whose

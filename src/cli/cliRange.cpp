@@ -39,7 +39,7 @@ TDateTime GetTimeOption(const TCliArgs& aArgs, const std::string& aName, TDateTi
     const std::string text = OptionText(aArgs, aName);
     TDateTime t;
     if (!TextToDateTime(text, t))
-        throw ECliUsage("option " + aName + " needs a time \"yyyy-mm-dd hh:nn:ss\", not \"" + text + "\"");
+        throw ECliUsage(CliText("option %s needs a time \"yyyy-mm-dd hh:nn:ss\", not \"%s\"", {aName, text}));
     return t;
 }
 
@@ -51,7 +51,7 @@ double GetFloatOption(const TCliArgs& aArgs, const std::string& aName, double aD
     const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || res.ec != std::errc() || res.ptr != text.data() + text.size() ||
         !std::isfinite(value))
-        throw ECliUsage("option " + aName + " needs a number, not \"" + text + "\"");
+        throw ECliUsage(CliText("option %s needs a number, not \"%s\"", {aName, text}));
     return value;
 }
 
@@ -61,7 +61,7 @@ void GetRowRange(const TCliArgs& aArgs, const TRecFile& aFile, int& aLo, int& aH
         first = aFile.GetStartTime();
         last = aFile.GetEndTime();
     } catch (const EConvertError&) {
-        throw ECliFileError(aFile.FileName(), "the start or end time of the file is no valid date");
+        throw ECliFileError(aFile.FileName(), CliText("the start or end time of the file is no valid date"));
     }
     const TDateTime from = GetTimeOption(aArgs, "--from", first);
     const TDateTime to = GetTimeOption(aArgs, "--to", last);

@@ -237,7 +237,7 @@ extern const TCliCommand DownloadCommand{
     "(--tcp HOST[:PORT] | --serial PORT [--baud N] [--parity none|odd|even] [--stop 1|1.5|2])\n"
     "              [--addr N] [--timeout MS]\n"
     "              (--list [--json] | --file I [--from TIME] [--to TIME] OUT.NHD | --all DIR) [--force]",
-    "lists a recorder's history files or downloads them",
+    N_("lists a recorder's history files or downloads them"),
     Options,
     cFilesByOptions,
     RunDownload,

@@ -80,7 +80,8 @@ TCliExit RunDump(const TCliArgs& aArgs) {
 extern const TCliCommand DumpCommand{
     "dump",
     "FILE [--from ROW] [--to ROW] [--step N] [--csv]",
-    "prints rows as tab-separated text: row, time, each channel's value as the grid shows it (--csv: as CSV)",
+    N_("prints rows as tab-separated text: row, time, each channel's value as the grid shows it (--csv: as "
+       "CSV)"),
     Options,
     1,
     RunDump,

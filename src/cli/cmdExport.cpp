@@ -46,9 +46,10 @@ TCliExit RunExport(const TCliArgs& aArgs) {
 extern const TCliCommand ExportCommand{
     "export",
     "FILE OUT.xls|OUT.xlsx|OUT.csv [--format xml|xlsx|csv] [--from TIME] [--to TIME] [--step N]",
-    "writes rows as a spreadsheet: XML Spreadsheet 2003, xlsx or CSV (by OUT's extension or --format); TIME "
-    "is "
-    "\"yyyy-mm-dd hh:nn:ss\"",
+    N_("writes rows as a spreadsheet: XML Spreadsheet 2003, xlsx or CSV (by OUT's extension or --format); "
+       "TIME "
+       "is "
+       "\"yyyy-mm-dd hh:nn:ss\""),
     Options,
     2,
     RunExport,

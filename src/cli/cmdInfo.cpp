@@ -270,7 +270,7 @@ TCliExit RunInfo(const TCliArgs& aArgs) {
 extern const TCliCommand InfoCommand{
     "info",
     "[--json] FILE",
-    "prints the headers of a history file: recorder, time range, channels, totals",
+    N_("prints the headers of a history file: recorder, time range, channels, totals"),
     Options,
     1,
     RunInfo,

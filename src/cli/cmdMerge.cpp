@@ -20,7 +20,7 @@ TCliExit RunMerge(const TCliArgs& aArgs) {
     const std::string& srcDir = aArgs.Positional()[0];
     const std::string& destFile = aArgs.Positional()[1];
     if (aArgs.Has("--before") && aArgs.Has("--after"))
-        throw ECliUsage("--before and --after exclude each other");
+        throw ECliUsage(CliText("--before and --after exclude each other"));
     TRecFileMerge merge;
     if (aArgs.Has("--before")) {
         merge.SetRange(mrBefore);
@@ -30,16 +30,19 @@ TCliExit RunMerge(const TCliArgs& aArgs) {
         merge.SetReferTime(GetTimeOption(aArgs, "--after", {}));
     }
     const TMergeResult r = merge.MergeSrcFiles(nullptr, srcDir, destFile);
-    if (r.Done())
-        return ceOK;
     std::string text = r.Text();
     if (text.empty()) // no history file lies in the range: nothing to write
-        text = "no history file of " + srcDir + " lies in the range; " + destFile + " is not written";
+        text = CliText("no history file of %s lies in the range; %s is not written", {srcDir, destFile});
     // The message box's CR LF become the terminal's line ends.
     std::string lines;
     for (const char ch : text)
         if (ch != '\r')
             lines += ch;
+    // Done: the rows and the gaps filled, as the dialog reports them.
+    if (r.Done()) {
+        std::printf("%s\n", lines.c_str());
+        return ceOK;
+    }
     std::fprintf(stderr, "kro-cli merge: %s\n", lines.c_str());
     return ceFailed;
 }
@@ -49,7 +52,7 @@ TCliExit RunMerge(const TCliArgs& aArgs) {
 extern const TCliCommand MergeCommand{
     "merge",
     "DIR DEST [--before TIME | --after TIME]",
-    "merges the history files of DIR into the new file DEST in time order, gaps as break rows",
+    N_("merges the history files of DIR into the new file DEST in time order, gaps as break rows"),
     Options,
     2,
     RunMerge,

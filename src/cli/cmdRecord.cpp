@@ -7,13 +7,19 @@
 // the unit information, the channel progress, each state change and, at most once a second, the
 // rows recorded; it stops on SIGINT or SIGTERM or after --seconds, storing the end time, and exits
 // 1 when a port could not be opened or a recorder never answered.
+//
+// With --mqtt mqtt://HOST[:PORT]/PREFIX (user, password, client id and CA file from the "MQTT"
+// section of kro.ini) every recorded row is published as well; at the end the publisher has a few
+// seconds to get the last rows acknowledged, and whatever the broker missed stays in the files.
 #include "cliCommands.h"
 #include "cliLink.h"
 #include "uAppUtils.h"
 #include "uDevTree.h"
+#include "uIniFile.h"
 #include "uKroDevice.h"
 #include "uMainThread.h"
 #include "uMbLinker.h"
+#include "uMqttPublisher.h"
 #include "uRecFile.h"
 
 #include <csignal>
@@ -35,7 +41,11 @@ constexpr TOptionSpec Options[] = {
     {"--tcp", true},          {"--serial", true},  {"--baud", true},     {"--parity", true},
     {"--stop", true},         {"--addr", true},    {"--interval", true}, {"--period", true},
     {"--break-action", true}, {"--timeout", true}, {"--seconds", true},  {"--tree", true},
+    {"--mqtt", true},
 };
+
+// How long the end of a recording waits for the broker to acknowledge the last rows.
+constexpr int cMqttDrainMs = 5000;
 
 volatile std::sig_atomic_t GStopSignal = 0;
 
@@ -188,6 +198,20 @@ TCliExit RunRecord(const TCliArgs& aArgs) {
         dev->SetProgress(std::make_unique<TProgressPrinter>());
     tree->SetViewTree(&host);
 
+    // Published rows come from the files; the publisher hears of each recording before its ports open.
+    std::unique_ptr<TMqttObserverScope> mqtt;
+    if (const std::string* url = aArgs.Value("--mqtt")) {
+        TMqttSettings settings = ReadMqttSettings(AppIni());
+        try {
+            ParseMqttUrl(*url, settings);
+        } catch (const std::invalid_argument& e) {
+            throw ECliUsage(std::string("--mqtt: ") + e.what());
+        }
+        mqtt = std::make_unique<TMqttObserverScope>(
+            settings, [](const std::string& aText) { PostToMainThread([aText] { Say(aText); }); },
+            cMqttDrainMs);
+    }
+
     TStopSignals signals;
     bool failed = false;
     std::set<const TRecNode*> closedPorts;
@@ -239,6 +263,18 @@ TCliExit RunRecord(const TCliArgs& aArgs) {
 
     tree->SetPortsActive(false);
     mainQueue.ProcessMessages();
+    if (mqtt) {
+        TMqttPublisher& pub = mqtt->Publisher();
+        pub.Stop(cMqttDrainMs); // the last rows get their moment to reach the broker
+        mainQueue.ProcessMessages();
+        for (TKroDevice* dev : recorders)
+            if (dev->RealDoc() && closedPorts.count(dev->Parent()) == 0)
+                Say(Label(*dev) + ": " +
+                    std::to_string(
+                        pub.AckedRows(dev->Parent() ? dev->Parent()->Name() : std::string(), dev->Name())) +
+                    " rows acknowledged by the MQTT broker");
+        mqtt.reset();
+    }
     for (TKroDevice* dev : recorders) {
         if (!dev->RealDoc() || closedPorts.count(dev->Parent()) != 0)
             continue;
@@ -264,9 +300,9 @@ extern const TCliCommand RecordCommand{
     "record",
     "(--tcp HOST[:PORT] | --serial PORT [--baud N] [--parity none|odd|even] [--stop 1|1.5|2])\n"
     "              [--addr N] [--interval S] [--period S] [--break-action 0-4] [--timeout MS]\n"
-    "              [--seconds N] OUT.NHD\n"
-    "       kro-cli record --tree KroTree.xml [--seconds N]",
-    "records a recorder, or every enabled device of a tree, until stopped",
+    "              [--seconds N] [--mqtt mqtt://HOST[:PORT]/PREFIX] OUT.NHD\n"
+    "       kro-cli record --tree KroTree.xml [--seconds N] [--mqtt mqtt://HOST[:PORT]/PREFIX]",
+    N_("records a recorder, or every enabled device of a tree, until stopped"),
     Options,
     cFilesByOptions,
     RunRecord,

@@ -45,7 +45,7 @@ TCliExit RunStats(const TCliArgs& aArgs) {
 extern const TCliCommand StatsCommand{
     "stats",
     "FILE [--from TIME] [--to TIME] [--step N] [--lo V] [--hi V]",
-    "prints min, max, mean and the seconds below --lo / above --hi of every channel",
+    N_("prints min, max, mean and the seconds below --lo / above --hi of every channel"),
     Options,
     1,
     RunStats,

@@ -1,10 +1,17 @@
 // kro-cli: headless commands on history files, for users and scripts.
 //
-// The entry parses the command line, runs the common start-up (settings and the log of the run in
-// the application folder), runs one command and turns its failures into one line on stderr and
-// an exit code: 0 done, 1 a file could not be read or written, 2 a bad command line.
+// The entry chooses the language of the run from the environment (LC_ALL, LC_MESSAGES, LANG:
+// Chinese under zh_CN, English under C, en and the rest), runs the start-up of a tool (settings
+// and catalogues, no log of the run: every message goes to stderr), parses the command line, runs
+// one command and turns its failures into one line on stderr and an exit code: 0 done, 1 a file
+// could not be read or written, 2 a bad command line. Every text, the usage included, passes
+// through the catalogue of that one language.
+//
+// The usage text is made here alone, from the command table (cliCommands.cpp): each command's
+// usage line and summary live in its own file, so a new command or option shows in --help at once.
 #include "cliCommands.h"
 #include "uAppUtils.h"
+#include "uLanguage.h"
 #include "uVersion.h"
 
 #include <clocale>
@@ -17,25 +24,29 @@
 
 namespace {
 
-constexpr const char* Ident = "kro-cli";
-// Log ids of kro-cli.
-constexpr int cLogCommand = 0x7C01;
-constexpr int cLogFailed = 0x7C02;
-
 void PrintUsage(std::FILE* aOut) {
-    std::fprintf(aOut, "usage: kro-cli COMMAND ARGUMENTS\n");
+    // The usage lines of the commands continue under their first line's arguments.
+    const std::string usage = CliText("usage:");
+    std::fprintf(aOut, "%-6s kro-cli COMMAND ARGUMENTS\n", usage.c_str());
     for (const TCliCommand* cmd : CliCommands())
         std::fprintf(aOut, "       kro-cli %s %s\n", cmd->Name, cmd->Usage);
     std::fprintf(aOut, "       kro-cli --version\n");
-    std::fprintf(aOut, "\ncommands:\n");
+    std::fprintf(aOut, "\n%s\n", CliText("commands:").c_str());
     for (const TCliCommand* cmd : CliCommands())
-        std::fprintf(aOut, "  %-6s %s\n", cmd->Name, cmd->Summary);
-    std::fprintf(aOut, "\nexit codes: 0 done, 1 a file could not be read or written (one line on stderr),\n"
-                       "            2 a bad command line\n");
+        std::fprintf(aOut, "  %-8s %s\n", cmd->Name, CliText(cmd->Summary).c_str());
+    std::fprintf(
+        aOut, "\n%s\n",
+        CliText("TIME is \"yyyy-mm-dd hh:nn:ss\". kro-cli COMMAND --help shows one command.").c_str());
+    std::fprintf(aOut, "%s\n",
+                 CliText("exit codes: 0 done, 1 a file could not be read or written (one line on stderr), "
+                         "2 a bad command line")
+                     .c_str());
 }
 
 void PrintCommandUsage(std::FILE* aOut, const TCliCommand& aCmd) {
-    std::fprintf(aOut, "usage: kro-cli %s %s\n", aCmd.Name, aCmd.Usage);
+    const std::string usage = CliText("usage:");
+    std::fprintf(aOut, "%-6s kro-cli %s %s\n", usage.c_str(), aCmd.Name, aCmd.Usage);
+    std::fprintf(aOut, "       %s\n", CliText(aCmd.Summary).c_str());
 }
 
 bool AsksForHelp(const std::vector<std::string>& aArgs) {
@@ -56,19 +67,9 @@ void UseUtf8Characters() {
         std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
-// Runs the command between the start-up and the shut-down of the application utilities; the log
-// of the run records the command line and any failure.
-TCliExit RunCommand(const TCliCommand& aCmd, const TCliArgs& aArgs, const std::string& aCmdLine) {
-    try {
-        AppStartUp();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "kro-cli: cannot start: %s\n", e.what());
-        return ceFailed;
-    }
-    LogEvent(cLogCommand, Ident, lkInfo, aCmdLine);
+// Runs the command between the start-up and the shut-down of the application utilities.
+TCliExit RunCommand(const TCliCommand& aCmd, const TCliArgs& aArgs) {
     TCliExit result = ceFailed;
-    bool failed = false;
-    std::string failure;
     try {
         result = aCmd.Run(aArgs);
     } catch (const ECliUsage& e) {
@@ -77,59 +78,62 @@ TCliExit RunCommand(const TCliCommand& aCmd, const TCliArgs& aArgs, const std::s
         PrintCommandUsage(stderr, aCmd);
         result = ceUsage;
     } catch (const std::exception& e) {
-        failed = true;
-        failure = e.what();
-    }
-    if (failed) {
         std::fflush(stdout);
-        std::fprintf(stderr, "kro-cli: %s\n", failure.c_str());
-        LogEvent(cLogFailed, Ident, lkError, failure);
+        std::fprintf(stderr, "kro-cli: %s\n", e.what());
+        result = ceFailed;
     }
-    AppShutDown();
     return result;
+}
+
+int Run(std::vector<std::string> aArgs) {
+    if (aArgs.empty()) {
+        PrintUsage(stderr);
+        return ceUsage;
+    }
+    if (aArgs[0] == "--help" || aArgs[0] == "-h" || aArgs[0] == "help") {
+        PrintUsage(stdout);
+        return ceOK;
+    }
+    if (aArgs[0] == "--version") {
+        std::printf("kro-cli %s\n", cKroVersion);
+        return ceOK;
+    }
+    const TCliCommand* cmd = FindCliCommand(aArgs[0]);
+    if (!cmd) {
+        std::fprintf(stderr, "kro-cli: %s\n", CliText("unknown command \"%s\"", {aArgs[0]}).c_str());
+        PrintUsage(stderr);
+        return ceUsage;
+    }
+    aArgs.erase(aArgs.begin());
+    if (AsksForHelp(aArgs)) {
+        PrintCommandUsage(stdout, *cmd);
+        return ceOK;
+    }
+    TCliArgs parsed;
+    try {
+        parsed = TCliArgs::Parse(aArgs, cmd->Options);
+        if (cmd->Files != cFilesByOptions && parsed.Positional().size() != cmd->Files)
+            throw ECliUsage(parsed.Positional().size() < cmd->Files ? CliText("missing file name")
+                                                                    : CliText("too many arguments"));
+    } catch (const ECliUsage& e) {
+        std::fprintf(stderr, "kro-cli %s: %s\n", cmd->Name, e.what());
+        PrintCommandUsage(stderr, *cmd);
+        return ceUsage;
+    }
+    return RunCommand(*cmd, parsed);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     UseUtf8Characters();
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) {
-        PrintUsage(stderr);
-        return ceUsage;
-    }
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        PrintUsage(stdout);
-        return ceOK;
-    }
-    if (args[0] == "--version") {
-        std::printf("kro-cli %s\n", cKroVersion);
-        return ceOK;
-    }
-    const TCliCommand* cmd = FindCliCommand(args[0]);
-    if (!cmd) {
-        std::fprintf(stderr, "kro-cli: unknown command \"%s\"\n", args[0].c_str());
-        PrintUsage(stderr);
-        return ceUsage;
-    }
-    args.erase(args.begin());
-    if (AsksForHelp(args)) {
-        PrintCommandUsage(stdout, *cmd);
-        return ceOK;
-    }
-    TCliArgs parsed;
     try {
-        parsed = TCliArgs::Parse(args, cmd->Options);
-        if (cmd->Files != cFilesByOptions && parsed.Positional().size() != cmd->Files)
-            throw ECliUsage(parsed.Positional().size() < cmd->Files ? "missing file name"
-                                                                    : "too many arguments");
-    } catch (const ECliUsage& e) {
-        std::fprintf(stderr, "kro-cli %s: %s\n", cmd->Name, e.what());
-        PrintCommandUsage(stderr, *cmd);
-        return ceUsage;
+        AppStartUpTool(EnvironmentLanguage());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kro-cli: %s\n", e.what());
+        return ceFailed;
     }
-    std::string cmdLine = "kro-cli";
-    for (int i = 1; i < argc; ++i)
-        cmdLine += std::string(" ") + argv[i];
-    return RunCommand(*cmd, parsed, cmdLine);
+    const int result = Run(std::vector<std::string>(argv + 1, argv + argc));
+    AppShutDown();
+    return result;
 }

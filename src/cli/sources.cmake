@@ -6,7 +6,6 @@ list(APPEND KRO_CLI_SOURCES
   cliFile.cpp
   cliFormat.cpp
   cliOutput.cpp
-  jsonWriter.cpp
   cmdGen.cpp
   cmdInfo.cpp
   cmdDump.cpp)

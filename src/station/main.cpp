@@ -1,8 +1,8 @@
 // The station's entry: start-up of the application utilities, the single-instance rule, the
 // application object with its exception hook, the windows, the event loop.
 //
-// Command line: "-s" skips the single-instance check; the path of a history file opens it once the
-// main window shows.
+// Command line (in any order): "-s" skips the single-instance check; the path of a history file
+// opens it once the main window shows, or in the running station that a further start finds.
 //
 // KRO_SCREENSHOT=<file.png> (with KRO_SCREENSHOT_DELAY in ms, default 2000) grabs the screen (the
 // main window under the offscreen platform) into the file after the delay and ends the station: a
@@ -11,10 +11,12 @@
 #include "frmRecMgrMain.h"
 #include "frmSysEvent.h"
 #include "uAppUtils.h"
+#include "uCmdLine.h"
 #include "uDevTree.h"
 #include "uGuiHooks.h"
 #include "uKroApplication.h"
 #include "uKroConfig.h"
+#include "uMqttPublisher.h"
 #include "uRecView.h"
 #include "uSingleInstance.h"
 
@@ -27,7 +29,6 @@
 #include <QTimer>
 
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -45,7 +46,7 @@ public:
         const unsigned buttons = aFlags & 0x0F;
         return buttons == mbYesNo || buttons == mbYesNoCancel ? idYes : idOK;
     }
-    bool SaveFileName(QWidget*, const QString&, const QString&, QString&) override { return false; }
+    bool SaveFileName(QWidget*, const QString&, const QString&, QString&, QString*) override { return false; }
 };
 
 void ScheduleScreenshot(TRecMgrMain& aMain) {
@@ -97,14 +98,18 @@ int main(int argc, char** argv) {
     LoadCurveColors();
     CreateDisplayCfg();
     CreateRecTree();
+    // Recorded rows also go to the MQTT broker the settings name, if any, until the ports have closed.
+    std::unique_ptr<TMqttObserverScope> mqtt = TMqttObserverScope::FromSettings(AppIni());
 
     int result = 0;
     {
         TKroApplication app(argc, argv);
         TSingleInstance instance(cMutexName);
-        const bool skipCheck = argc > 1 && std::strcmp(argv[1], "-s") == 0;
-        if (skipCheck || !instance.CheckSingleInstance("TRecMgrMain")) {
+        const TCmdLine line = ParseCmdLine(QCoreApplication::arguments().mid(1));
+        if (line.SkipCheck || !instance.CheckSingleInstance("TRecMgrMain", line.FileName)) {
             auto mainForm = std::make_unique<TRecMgrMain>();
+            QObject::connect(&instance, &TSingleInstance::OpenFileRequested, mainForm.get(),
+                             &TRecMgrMain::OpenDoc);
             new TSysEvent(mainForm.get()); // hidden until "Event View"; freed with the main window
             ScheduleScreenshot(*mainForm);
             mainForm->show();
@@ -112,6 +117,7 @@ int main(int argc, char** argv) {
         }
     }
     FreeRecTree();
+    mqtt.reset();
     FreeDisplayCfg(); // saves the rulers and lines
     AppShutDown();
     return result;

@@ -20,9 +20,9 @@ class CliDownload : public testing::Test {
 protected:
     void SetUp() override {
         TRecFile a(Source);
-        a.NewTestData({100000, 8, 1, 1});
+        a.NewTestData({.Rows = 100000, .Channels = 8, .Interval = 1, .Version = 1, .Seed = 1, .Start = {}});
         TRecFile b(Second);
-        b.NewTestData({500, 3, 2, 0});
+        b.NewTestData({.Rows = 500, .Channels = 3, .Interval = 2, .Version = 0, .Seed = 1, .Start = {}});
         FSim =
             std::make_unique<TSimProcess>(std::vector<std::string>{"--history", Source, "--history", Second});
         ASSERT_TRUE(FSim->Started());

@@ -67,7 +67,8 @@ class CliRecord : public testing::Test {
 protected:
     void SetUp() override {
         TRecFile f(Source);
-        f.NewTestData({2, cChannels, 1, 1});
+        f.NewTestData(
+            {.Rows = 2, .Channels = cChannels, .Interval = 1, .Version = 1, .Seed = 1, .Start = {}});
     }
 
     // kro-sim serving the channels of Source with its known waveform, and aMore.
@@ -294,4 +295,62 @@ TEST_F(CliRecord, BadCommandLines) {
         EXPECT_TRUE(Contains(r.Err, "usage: kro-cli record")) << r.Err;
         EXPECT_FALSE(fs::exists(Out));
     }
+}
+
+TEST_F(CliRecord, DumpAndInfoReadAFileWhileItIsRecorded) {
+    TSimProcess sim(SimArgs());
+    ASSERT_TRUE(sim.Started());
+    const pid_t pid =
+        Start({"--tcp", "127.0.0.1:" + std::to_string(sim.Port()), "--period", "0.1", "out.NHD"});
+    ASSERT_GT(pid, 0);
+    // Each look sees at least the rows counted before it and never a row that is not whole.
+    size_t seen = 0;
+    for (int look = 0; look < 3; ++look) {
+        SCOPED_TRACE(look);
+        ASSERT_TRUE(WaitFor([&] { return HeaderRows(Out) >= seen + 2; }));
+        const uint32_t counted = HeaderRows(Out);
+        const TCliResult dump = RunCli(FHome.Path(), {"dump", "out.NHD"});
+        ASSERT_EQ(dump.ExitCode, 0) << dump.Err;
+        EXPECT_EQ(dump.Err, "");
+        const std::vector<std::string> lines = dump.OutLines();
+        EXPECT_GE(lines.size(), counted);
+        EXPECT_GT(lines.size(), seen);
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(SplitFields(lines[i]).size(), 2u + cChannels) << lines[i];
+        seen = lines.size();
+        const TCliResult info = RunCli(FHome.Path(), {"info", "out.NHD"});
+        EXPECT_EQ(info.ExitCode, 0) << info.Err;
+    }
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(WaitProcess(pid), 0) << ReadBytes(Err);
+    CheckRecording(int(seen));
+}
+
+TEST_F(CliRecord, ReadingCommandsShareAFileThatTheStationHolds) {
+    // A record file of this process holds the file as the station does when it has it open.
+    TRecFile held(Source);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"info", "source.NHD"},
+                                                 {"dump", "source.NHD"},
+                                                 {"stats", "source.NHD"},
+                                                 {"export", "source.NHD", "out.csv"}}) {
+        SCOPED_TRACE(args[0]);
+        const TCliResult r = RunCli(FHome.Path(), args);
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    }
+}
+
+TEST_F(CliRecord, AnEndBeforeTheStartStillGetsStatisticsAndExport) {
+    {
+        TRecFile f(Source);
+        f.NewTestData({.Rows = 20, .Channels = 2, .Interval = 1, .Version = 0, .Seed = 1, .Start = {}});
+        f.LoadFileInfo(false);
+        f.ChangeRecInfo([](TRecInfo& aRec) { aRec.EndTime = DateTimeToMark(TDateTime::Encode(2000, 1, 1)); });
+    }
+    const TCliResult stats = RunCli(FHome.Path(), {"stats", "source.NHD"});
+    EXPECT_EQ(stats.ExitCode, 0) << stats.Err;
+    EXPECT_EQ(stats.OutLines().size(), 3u) << stats.Out; // the header and two channels
+    const TCliResult exported = RunCli(FHome.Path(), {"export", "source.NHD", "out.csv"});
+    EXPECT_EQ(exported.ExitCode, 0) << exported.Err;
+    const TCliResult dump = RunCli(FHome.Path(), {"dump", "--csv", "source.NHD"});
+    EXPECT_EQ(SplitLines(ReadBytes(FHome.File("out.csv"))).size(), SplitLines(dump.Out).size());
 }

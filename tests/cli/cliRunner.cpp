@@ -72,15 +72,23 @@ std::string ReadBytes(const std::string& aFileName) {
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-TCliResult RunCli(const fs::path& aHome, const std::vector<std::string>& aArgs) {
+TCliResult RunCli(const fs::path& aHome, const std::vector<std::string>& aArgs, const std::string& aLang) {
     const std::string outFile = (aHome / "stdout.txt").string();
     const std::string errFile = (aHome / "stderr.txt").string();
 
     std::vector<std::string> env;
+    // The language comes from the locale variables alone: the test's own are replaced.
+    const auto replaced = [](const std::string& aVar) {
+        for (const char* name : {"KRO_HOME=", "LANG=", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="})
+            if (aVar.rfind(name, 0) == 0)
+                return true;
+        return false;
+    };
     for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("KRO_HOME=", 0) != 0)
+        if (!replaced(*e))
             env.emplace_back(*e);
     env.push_back("KRO_HOME=" + aHome.string());
+    env.push_back("LANG=" + aLang);
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());

@@ -29,8 +29,10 @@ private:
     std::filesystem::path FPath;
 };
 
-// Runs KRO_CLI_EXE with aArgs in the folder aHome, which is also its KRO_HOME.
-TCliResult RunCli(const std::filesystem::path& aHome, const std::vector<std::string>& aArgs);
+// Runs KRO_CLI_EXE with aArgs in the folder aHome, which is also its KRO_HOME, under the locale
+// LANG=aLang (the caller's LANG, LC_ALL, LC_MESSAGES and LANGUAGE are not passed on).
+TCliResult RunCli(const std::filesystem::path& aHome, const std::vector<std::string>& aArgs,
+                  const std::string& aLang = "C.UTF-8");
 
 // Splits at '\n'; a final line without one counts too.
 std::vector<std::string> SplitLines(const std::string& aText);

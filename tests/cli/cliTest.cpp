@@ -142,12 +142,15 @@ int64_t TextToSecs(const std::string& aText) {
     return std::chrono::sys_days{ymd}.time_since_epoch().count() * 86400 + h * 3600 + mi * 60 + sec;
 }
 
-// The messages are checked in English; the settings of the application folder select it.
+// The messages are checked in English, the language of the "C" locale the runs get. The stored
+// language of the station (Chinese here) does not reach kro-cli.
 class CliTest : public ::testing::Test {
 protected:
-    void SetUp() override { WriteBytes(FHome.File("kro.ini"), "[ExeSet]\nLang=en\n"); }
+    void SetUp() override { WriteBytes(FHome.File("kro.ini"), "[ExeSet]\nLang=zh_CN\n"); }
 
-    TCliResult Run(const std::vector<std::string>& aArgs) { return RunCli(FHome.Path(), aArgs); }
+    TCliResult Run(const std::vector<std::string>& aArgs, const std::string& aLang = "C.UTF-8") {
+        return RunCli(FHome.Path(), aArgs, aLang);
+    }
     TJsonValue InfoJson(const std::string& aFile) {
         const TCliResult r = Run({"info", "--json", aFile});
         EXPECT_EQ(r.ExitCode, 0) << r.Err;
@@ -222,7 +225,7 @@ TEST_F(CliTest, GenScaledFileReadsBackThroughInfoAndDump) {
     EXPECT_EQ(part.OutLines(), (std::vector<std::string>{lines[10], lines[14], lines[18]}));
 }
 
-TEST_F(CliTest, GenWithoutOptionsWritesTheDayFileAndLogsTheRun) {
+TEST_F(CliTest, GenWithoutOptionsWritesTheDayFileAndNoLog) {
     const std::string file = FHome.File("day.NHD");
     const TCliResult gen = Run({"gen", file});
     ASSERT_EQ(gen.ExitCode, 0) << gen.Err;
@@ -241,14 +244,10 @@ TEST_F(CliTest, GenWithoutOptionsWritesTheDayFileAndLogsTheRun) {
     ASSERT_EQ(lines.size(), 86401u);
     EXPECT_EQ(SplitFields(lines[86400])[0], "86400");
 
-    // The run is in the log below the application folder (UTF-16 text).
-    bool logged = false;
-    const std::string want{'g', 0, 'e', 0, 'n', 0, ' ', 0};
+    // kro-cli's messages go to stderr: the station's log folder gets no line of it.
     for (const auto& entry : fs::recursive_directory_iterator(FHome.Path()))
-        if (entry.path().extension() == ".log" &&
-            ReadBytes(entry.path().string()).find(want) != std::string::npos)
-            logged = true;
-    EXPECT_TRUE(logged);
+        EXPECT_NE(entry.path().extension(), ".log") << entry.path();
+    EXPECT_FALSE(fs::exists(FHome.Path() / "Data"));
 }
 
 // ---- a file written byte by byte ----
@@ -447,10 +446,10 @@ TEST_F(CliTest, TruncatedFilesShowTheRowsPresentWithAWarning) {
     }
 }
 
-// In the default language (Chinese) the system's reason is readable text, not question marks.
-TEST_F(CliTest, SystemReasonsStayReadableInTheDefaultLanguage) {
+// In Chinese the system's reason is readable text, not question marks.
+TEST_F(CliTest, SystemReasonsStayReadableInChinese) {
     fs::remove(FHome.File("kro.ini"));
-    const TCliResult r = Run({"info", FHome.File("missing.NHD")});
+    const TCliResult r = Run({"info", FHome.File("missing.NHD")}, "zh_CN.UTF-8");
     EXPECT_EQ(r.ExitCode, 1);
     const std::string prefix = "kro-cli: " + FHome.File("missing.NHD") + ": ";
     ASSERT_EQ(r.Err.substr(0, prefix.size()), prefix);
@@ -498,7 +497,8 @@ TEST_F(CliTest, BadCommandLinesPrintTheUsageAndExit2) {
         EXPECT_NE(help.Out.find(cmd), std::string::npos) << help.Out;
     const TCliResult dumpHelp = Run({"dump", "--help"});
     EXPECT_EQ(dumpHelp.ExitCode, 0);
-    EXPECT_EQ(dumpHelp.Out, "usage: kro-cli dump FILE [--from ROW] [--to ROW] [--step N] [--csv]\n");
+    EXPECT_EQ(dumpHelp.OutLines().at(0),
+              "usage: kro-cli dump FILE [--from ROW] [--to ROW] [--step N] [--csv]");
 
     // Options may follow the file, and "--" lets a file name start with a dash.
     fs::copy_file(file, FHome.File("-x.NHD"));

@@ -1,5 +1,6 @@
 # GUI tests of src/gui/app
 kro_gui_test(test_mainwindow app/test_mainwindow.cpp)
+kro_gui_test(test_mainwindow_files app/test_mainwindow_files.cpp)
 kro_gui_test(test_sysevent app/test_sysevent.cpp)
 kro_gui_test(test_exceptionhook app/test_exceptionhook.cpp)
 kro_gui_test(test_windowhooks app/test_windowhooks.cpp)

@@ -5,3 +5,7 @@ kro_gui_test(test_reccomm comm/test_reccomm.cpp)
 kro_gui_test(test_acquisition comm/test_acquisition.cpp ${PROJECT_SOURCE_DIR}/tests/core/comm/SimProcess.cpp)
 target_include_directories(test_acquisition PRIVATE ${PROJECT_SOURCE_DIR}/tests/core/comm)
 add_dependencies(test_acquisition kro-sim)
+# The "History Data" window downloading kro-sim's history files over TCP.
+kro_gui_test(test_hisdata comm/test_hisdata.cpp ${PROJECT_SOURCE_DIR}/tests/core/comm/SimProcess.cpp)
+target_include_directories(test_hisdata PRIVATE ${PROJECT_SOURCE_DIR}/tests/core/comm)
+add_dependencies(test_hisdata kro-sim kro-cli)

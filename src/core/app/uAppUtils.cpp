@@ -29,6 +29,7 @@ std::mutex GAppMutex;
 std::map<std::string, std::unique_ptr<TIniFile>> GIniFiles;
 TIniFile* GIni = nullptr;
 std::shared_ptr<TAsyncLogFile> GLog;
+bool GStarted = false;
 std::vector<TRecDocMgr*> GRecDocs;
 std::atomic<bool> GTranslating{false};
 std::string GLanguage;
@@ -144,7 +145,7 @@ TAsyncLogFile& AppLogFile() {
 
 bool AppStarted() {
     std::lock_guard guard(GAppMutex);
-    return GLog != nullptr;
+    return GStarted;
 }
 
 std::vector<TRecDocMgr*>& RecDocs() {
@@ -189,6 +190,7 @@ void AppStartUp(TDateTime aUtcNow) {
     {
         std::lock_guard guard(GAppMutex);
         GLog = std::move(log);
+        GStarted = true;
         GRecDocs.clear();
         GLanguage = ini->ReadString(cExeSet, "Lang", "zh_CN");
     }
@@ -196,8 +198,26 @@ void AppStartUp(TDateTime aUtcNow) {
     SelectCatalogueLanguage(CurrentLanguage());
 }
 
+void AppStartUpTool(const std::string& aLang) {
+    AppShutDown();
+    {
+        std::lock_guard guard(GAppMutex);
+        OpenAppIni();
+    }
+    BindCatalogues(FindCatalogueDir(GetAppDir()));
+    {
+        std::lock_guard guard(GAppMutex);
+        GStarted = true;
+        GRecDocs.clear();
+        GLanguage = aLang;
+    }
+    GTranslating = true;
+    SelectCatalogueLanguage(aLang);
+}
+
 void AppShutDown() {
     std::lock_guard guard(GAppMutex);
+    GStarted = false;
     GLog.reset();
     GIni = nullptr;
     GRecDocs.clear();
@@ -271,6 +291,20 @@ void AppException(const std::string& aSender, const std::exception& aError) {
 
 std::string TranslateText(const std::string& aText) {
     return GTranslating ? CatalogueText(aText) : aText;
+}
+
+std::string FillText(const std::string& aFormat, std::initializer_list<std::string> aArgs) {
+    std::string result;
+    auto arg = aArgs.begin();
+    for (size_t i = 0; i < aFormat.size(); ++i) {
+        if (aFormat[i] == '%' && i + 1 < aFormat.size() && aFormat[i + 1] == 's' && arg != aArgs.end()) {
+            result += *arg++;
+            ++i;
+        } else {
+            result += aFormat[i];
+        }
+    }
+    return result;
 }
 
 void SetLanguage(const std::string& aLang) {

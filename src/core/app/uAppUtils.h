@@ -1,8 +1,8 @@
 // The application utilities: what exists once per process and before any window.
 //
 // Start-up (AppStartUp) opens the settings file, creates the log folder and the log of the run,
-// sets up the message catalogues and selects the stored language. The station, kro-cli, kro-sim
-// and the tests all run the same start-up.
+// sets up the message catalogues and selects the stored language. The station, kro-sim and the
+// tests run it; kro-cli runs the start-up of a tool (AppStartUpTool): no log, the locale's language.
 #pragma once
 
 #include "uAsyncFile.h"
@@ -11,6 +11,7 @@
 
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,11 @@ std::string LogFileName(const std::string& aLogFolder, TDateTime aUtcNow);
 // application object does): the language selection adjusts the messages locale, see uLanguage.h.
 void AppStartUp();
 void AppStartUp(TDateTime aUtcNow);
+// The start-up of a command-line tool: settings and catalogues as above and the language aLang
+// for this run (the stored one stays), but no log of the run: a tool's messages go to its own
+// stderr, and the log folder holds the station's runs alone. LogEvent then reaches only a
+// receiver, if one is installed.
+void AppStartUpTool(const std::string& aLang);
 // Frees the log, the settings file and the documents list.
 void AppShutDown();
 
@@ -81,6 +87,9 @@ constexpr const char* N_(const char* aText) {
 
 // Language: TranslateText passes every user-visible text through the "KRO" catalogue.
 std::string TranslateText(const std::string& aText);
+// aFormat with each "%s" replaced by the next of aArgs (a translated text keeps its own order of
+// words around them); a "%s" beyond aArgs stays.
+std::string FillText(const std::string& aFormat, std::initializer_list<std::string> aArgs);
 // Stores aLang in ExeSet/Lang, selects its catalogue and calls the language hook (windows
 // re-translate themselves there).
 void SetLanguage(const std::string& aLang);

@@ -77,6 +77,15 @@ void SelectCatalogueLanguage(const std::string& aLang) {
     ++_nl_msg_cat_cntr;
 }
 
+std::string EnvironmentLanguage() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return std::strncmp(value, "zh", 2) == 0 ? "zh_CN" : "en";
+    }
+    return "en";
+}
+
 std::string CatalogueText(const std::string& aText) {
     if (aText.empty()) // the empty message id is the catalogue's header
         return aText;

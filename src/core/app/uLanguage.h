@@ -16,6 +16,10 @@ void BindCatalogues(const std::string& aLocaleDir);
 // Selects aLang ("zh_CN", "en") for every later lookup. A language without catalogue leaves the
 // texts as they are written.
 void SelectCatalogueLanguage(const std::string& aLang);
+// The language of the catalogues that the environment asks for, as the messages locale is chosen
+// (LC_ALL, else LC_MESSAGES, else LANG): "zh_CN" for a Chinese locale, else "en" (C, POSIX, en_*
+// and every language without a catalogue).
+std::string EnvironmentLanguage();
 // The text through the "KRO" catalogue of the selected language; "" stays "".
 std::string CatalogueText(const std::string& aText);
 // The folder of the running executable, with its trailing separator.

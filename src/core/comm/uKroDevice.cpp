@@ -4,6 +4,7 @@
 #include "uKroHistory.h"
 #include "uMbLinker.h"
 #include "uRecFile.h"
+#include "uRowObserver.h"
 #include "uTickCount.h"
 
 #include <algorithm>
@@ -188,6 +189,9 @@ void TKroDevice::InitLink() {
     }
     FRealDoc->SetDevice(this);
     FRealDoc->Data().WriteRealData();
+    if (TRowObserver* observer = RowObserver())
+        observer->RecordingStarted(Parent() != nullptr ? Parent()->Name() : std::string(), Name(),
+                                   FRealDoc->Data().FileName());
     FRealDoc->SetIsReal(true);
     FRealDoc->SetIsRoll(true);
     ResetStates();
@@ -355,6 +359,8 @@ void TKroDevice::CheckSaveRow() {
         return;
     }
     FIdx = row.Row + 1;
+    if (TRowObserver* observer = RowObserver())
+        observer->RowRecorded(Parent() != nullptr ? Parent()->Name() : std::string(), Name(), row.Row);
     {
         std::lock_guard<std::mutex> lock(FRowsLock);
         FRows.push_back(std::move(row));

@@ -5,6 +5,7 @@ list(APPEND KRO_CORE_SOURCES
   recdata/uRecChan.cpp
   recdata/uDataBlocks.cpp
   recdata/uRecFile.cpp
+  recdata/uRecFileCheck.cpp
   recdata/uRecTestData.cpp)
 # Data tools on history files: merge, statistics, accumulation report, spreadsheet export, find
 list(APPEND KRO_CORE_SOURCES

@@ -349,7 +349,8 @@ TExportResult ExportExcel2(const TRecFile& aFile, const std::string& aFileName, 
     const TDataCallback visit = [&writer](int aRow, int aLen, TDateTime aX, const double* aYs) {
         writer.WriteRow(aRow, aLen, aX, aYs);
     };
-    for (int w = 0; w < sheets && !writer.Stopped(); ++w) {
+    // The first worksheet is begun even when the export stops at once: a workbook needs one.
+    for (int w = 0; w < sheets && (w == 0 || !writer.Stopped()); ++w) {
         const int64_t first = aLo + w * sheetSpan;
         const int64_t last = std::max(std::min<int64_t>(aHi, first + sheetSpan - 1), first - 1);
         writer.WriteSheetHead(w, static_cast<int>(first), static_cast<int>(last));
@@ -358,11 +359,12 @@ TExportResult ExportExcel2(const TRecFile& aFile, const std::string& aFileName, 
             const int64_t hi = std::min<int64_t>(last, lo + int64_t(cRowsPerWalk) * step - 1);
             aFile.IterateData(visit, static_cast<int>(lo), static_cast<int>(hi), step, true);
         }
-        if (!writer.Stopped())
+        // A cancelled workbook is closed as well, so spreadsheet programs open the rows it holds.
+        if (!file.Failed())
             file.Append(cSheetTail);
     }
     result.Rows = writer.Rows();
-    if (!writer.Stopped())
+    if (!file.Failed())
         file.Append(cWorkbookTail);
     const bool written = file.Close();
     if (!written)

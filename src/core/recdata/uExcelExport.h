@@ -19,7 +19,7 @@ class TRecFile;
 
 enum TExportStatus : int {
     esDone,      // the workbook is complete
-    esCancelled, // stopped on request: the rows written so far stay, the closing lines are missing
+    esCancelled, // stopped on request: a complete file of the rows written so far
     esFailed,    // the file could not be replaced, created or written
 };
 

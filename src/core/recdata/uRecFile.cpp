@@ -78,10 +78,21 @@ private:
 // ---------------------------------------------------------------------------------------------
 // The file
 
-TRecFile::TRecFile(const std::string& aFileName) : FFileName(aFileName) {
+TRecFile::TRecFile(const std::string& aFileName, TRecOpenMode aMode) : FFileName(aFileName) {
+    if (aMode == omRead) {
+        OpenForReading(rorAsked);
+        return;
+    }
     FFile = ::open(aFileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (FFile < 0) {
         const int e = errno;
+        // A file that is there but may not be written (rights, a read-only medium) can still be
+        // read: a viewer asked for it so.
+        if (aMode == omReadIfLocked && (e == EACCES || e == EPERM || e == EROFS) &&
+            ::access(aFileName.c_str(), F_OK) == 0) {
+            OpenForReading(e == EROFS ? rorReadOnlyMedium : rorNoRights);
+            return;
+        }
         throw ERecFileError("Cannot open file " + Quoted(aFileName) + ": " + SysText(e), e);
     }
     // Other openers may read the file but not write it. Every record file asks for a write lock on
@@ -99,6 +110,11 @@ TRecFile::TRecFile(const std::string& aFileName) : FFileName(aFileName) {
         const int e = errno;
         if (e == EAGAIN || e == EACCES) {
             ::close(FFile);
+            FFile = -1;
+            if (aMode == omReadIfLocked) {
+                OpenForReading(rorHeldByWriter);
+                return;
+            }
             throw ERecFileError("Cannot open file " + Quoted(aFileName) +
                                     ": the file is open for writing in another program",
                                 e);
@@ -106,6 +122,21 @@ TRecFile::TRecFile(const std::string& aFileName) : FFileName(aFileName) {
         // A file system without locks (some network shares): the file is still usable.
         LogEvent(cLogNoLock, cIdent, lkWarn, "No write lock on " + Quoted(aFileName) + ": " + SysText(e));
     }
+}
+
+void TRecFile::OpenForReading(TReadOnlyReason aReason) {
+    FFile = ::open(FFileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (FFile < 0) {
+        const int e = errno;
+        throw ERecFileError("Cannot open file " + Quoted(FFileName) + ": " + SysText(e), e);
+    }
+    FReadOnly = aReason;
+}
+
+void TRecFile::CheckWritable() const {
+    if (ReadOnly())
+        throw ERecFileError("Cannot write " + Quoted(FFileName) + ": the file is open for reading only",
+                            EBADF);
 }
 
 TRecFile::~TRecFile() {
@@ -159,6 +190,7 @@ int64_t TRecFile::ReadX(void* aBuffer, int64_t aCount, int64_t aOffset) {
 }
 
 int64_t TRecFile::WriteX(const void* aBuffer, int64_t aCount, int64_t aOffset) {
+    CheckWritable();
     const auto* p = static_cast<const char*>(aBuffer);
     int64_t done = 0;
     while (done < aCount) {
@@ -341,6 +373,7 @@ void TRecFile::LoadFileInfo(bool aLoadData) {
                                     ? 0
                                     : (static_cast<int64_t>(size) - dataStart) / rowBytes;
         const int64_t rows = std::min<int64_t>({int64_t(ri.RecCount), present, INT_MAX});
+        const uint32_t declared = ri.RecCount;
         if (rows < int64_t(ri.RecCount)) {
             LogEvent(cLogShortData, cIdent, lkWarn,
                      "History file " + Quoted(FFileName) + " declares " + std::to_string(ri.RecCount) +
@@ -348,6 +381,7 @@ void TRecFile::LoadFileInfo(bool aLoadData) {
                          " rows");
             ri.RecCount = static_cast<uint32_t>(rows);
         }
+        EndAtLastRow(ri, ui.RecInterval == 0 ? 1 : ui.RecInterval, rows < int64_t(declared));
 
         std::unique_lock lock(FLock);
         const bool widthChanged = n != GetColCount();
@@ -363,10 +397,25 @@ void TRecFile::LoadFileInfo(bool aLoadData) {
         LockedRebuildScales();
         LockedSetRecInfo(ri);
         FSumData = sum;
+        FDeclaredRows = declared;
         FPos = dataStart;
     }
     if (aLoadData)
         LoadData();
+}
+
+void TRecFile::EndAtLastRow(TRecInfo& aRec, int aInterval, bool aCutOff) {
+    if (aRec.RecCount == 0)
+        return;
+    try {
+        const TDateTime start = MarkToDateTime(aRec.StartTime);
+        const TDateTime last = start.AddSeconds(int64_t(aRec.RecCount - 1) * aInterval);
+        if (aCutOff || MarkToDateTime(aRec.EndTime) < start)
+            aRec.EndTime = DateTimeToMark(last);
+    } catch (const EConvertError&) {
+        // Without a valid start time the rows have no times either, and the opener reports the
+        // file; an end that is no date stays as it is, for the reports of the headers to show.
+    }
 }
 
 void TRecFile::LoadData() {
@@ -457,6 +506,7 @@ uint16_t TRecFile::CodeOf(int aIdx, double aValue) const {
 
 void TRecFile::WriteRow(int aRow, TDataRow& aData) {
     StoreAssert(aRow >= 0);
+    CheckWritable(); // before the store takes the row
     std::lock_guard w(FWriteLock);
     const int n = FUnitInfo.ChanNum;
     // Channels change only under FWriteLock, which this thread holds.
@@ -491,6 +541,7 @@ void TRecFile::WriteRow(int aRow, TDataRow& aData) {
 }
 
 void TRecFile::WriteCell(int aRow, int aCol, double aValue) {
+    CheckWritable(); // before the store takes the value
     std::lock_guard w(FWriteLock);
     const int n = FUnitInfo.ChanNum;
     {

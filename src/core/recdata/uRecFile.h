@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -69,13 +70,29 @@ struct TRowEnvelope {
 
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 
+// How a record file opens its file.
+//  omReadWrite: for reading and writing, created when missing, held against other writers (a
+//    recording, a download, a merge's destination, a document that may be edited).
+//  omRead: an existing file for reading only, without the writers' lock, so that a file another
+//    record file holds (being recorded, say) can be read as far as it is written.
+//  omReadIfLocked: as omReadWrite where that is possible; an existing file that this process may
+//    not write (no rights, a read-only medium, another record file holding it) opens as omRead,
+//    and ReadOnlyReason says why.
+enum TRecOpenMode { omReadWrite, omRead, omReadIfLocked };
+
+// Why a record file is read-only (ReadOnlyReason).
+enum TReadOnlyReason { rorNone, rorAsked, rorNoRights, rorReadOnlyMedium, rorHeldByWriter };
+
 // The size of the sample file of NewTestData. The defaults give one day at one row per second
-// with four channels, version 0.
+// with four channels, version 0, ending now. Seed makes the channel records (their line colours):
+// files made with one seed, channel count and interval come from "one recorder" and merge.
 struct TTestDataOptions {
     int Rows = 86401;
     int Channels = 4;
     int Interval = 1;
     uint16_t Version = 0;
+    uint32_t Seed = 1;
+    std::optional<TDateTime> Start; // the first row's time; absent: the last row is now
 };
 
 class TRecFile : public TDataBlocks {
@@ -83,8 +100,15 @@ public:
     // Opens aFileName for reading and writing, creating it empty when missing. While it is open no
     // other record file (in this or another process) can open it; plain readers still can.
     // Raises ERecFileError when the file cannot be opened or is held by another record file.
-    explicit TRecFile(const std::string& aFileName);
+    explicit TRecFile(const std::string& aFileName, TRecOpenMode aMode = omReadWrite);
     ~TRecFile() override;
+
+    // A file opened for reading only: every writer raises ERecFileError and writes nothing.
+    bool ReadOnly() const { return FReadOnly != rorNone; }
+    TReadOnlyReason ReadOnlyReason() const { return FReadOnly; }
+    // The rows the record header declared when the file was loaded; more than RowCount when the
+    // data area is cut off.
+    uint32_t DeclaredRowCount() const { return FDeclaredRows.load(std::memory_order_acquire); }
 
     int GetColCount() const override { return FColCount.load(std::memory_order_acquire); }
     int GetRowCount() const override { return FRowCount.load(std::memory_order_acquire); }
@@ -103,7 +127,9 @@ public:
     // Loading. A file shorter than cMinRecFileSize loads as empty. Channel records that do not fit
     // in the file raise ERecFormatError; a data area shorter than RecCount rows loads the whole
     // rows present, RecCount in memory becomes their number (the file is left alone) and a warning
-    // is logged.
+    // is logged. Where the rows are cut off, or the end time lies before the start time, the end
+    // time in memory becomes the time of the last row present, so that every range taken from the
+    // headers covers the rows there are (a valid start time provided).
     void LoadFileInfo(bool aLoadData);
     void LoadData(); // nothing when the store already holds blocks
 
@@ -192,6 +218,10 @@ private:
     // Raise ERecFormatError when fewer bytes than asked for are there.
     void ReadAll(void* aBuffer, int64_t aCount, int64_t aOffset, const char* aWhat);
     void WriteAll(const void* aBuffer, int64_t aCount, int64_t aOffset);
+    // The end time of a loaded record header: the time of its last row when the rows are cut off
+    // (aCutOff) or the end lies before the start. Without a valid start time it stays, and so does
+    // an end that is no date in a file whose rows are all there.
+    static void EndAtLastRow(TRecInfo& aRec, int aInterval, bool aCutOff);
     // With FWriteLock held.
     void DoSetUnitInfo(const TUnitInfo& aValue);
     void DoSetRecInfo(const TRecInfo& aValue);
@@ -217,8 +247,15 @@ private:
         return RawCodeToEU(aCode, s.Min, s.Max, s.Divisor);
     }
 
+    // Opens FFileName for reading only, for aReason; raises ERecFileError when it cannot.
+    void OpenForReading(TReadOnlyReason aReason);
+    // Raises ERecFileError on a read-only file.
+    void CheckWritable() const;
+
     int FFile = -1;
     std::string FFileName;
+    TReadOnlyReason FReadOnly = rorNone;
+    std::atomic<uint32_t> FDeclaredRows{0};
     TUnitInfo FUnitInfo{};
     TRecInfo FRecInfo{};
     std::vector<std::unique_ptr<TRecChan>> FChanInfos;

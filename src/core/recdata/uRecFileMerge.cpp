@@ -4,6 +4,7 @@
 #include "uRecFile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -82,7 +83,12 @@ std::string TMergeResult::MsgId() const {
         return cMsgMergeChannel;
     case mcOverlap:
         return cMsgMergeOverlap;
+    case mcTooManyRows:
+        return cMsgMergeTooManyRows;
+    case mcNoSpace:
+        return cMsgMergeNoSpace;
     case mcDone:
+        return cMsgMergeDone;
     case mcNoSources:
         break;
     }
@@ -104,6 +110,17 @@ std::string TMergeResult::Text() const {
     }
     if (Check == mcInterval || Check == mcUnitInfo || Check == mcChannel || Check == mcOverlap)
         text += "\r\n" + File1 + "\r\n" + File2;
+    if (Check == mcTooManyRows)
+        text = FillText(text, {std::to_string(Rows)});
+    if (Check == mcNoSpace)
+        text = FillText(text, {std::to_string(Size), std::to_string(Free)});
+    if (Check == mcDone) {
+        text = FillText(text, {std::to_string(Rows), Dest});
+        for (const TMergeGap& gap : Gaps)
+            text += "\r\n" +
+                    FillText(TranslateText(cMsgMergeGap),
+                             {DateTimeToText(gap.Start), DateTimeToText(gap.End), std::to_string(gap.Rows)});
+    }
     return text;
 }
 
@@ -115,6 +132,22 @@ TRecFileMerge::TRecFileMerge() = default;
 // The sources that the merge opened itself close with their TSource; open documents were only
 // read, so nothing of theirs needs restoring.
 TRecFileMerge::~TRecFileMerge() = default;
+
+std::string TRecFileMerge::ReferFileName(const std::string& aDataFile, const std::string& aSrcDir) {
+    std::vector<std::string> names;
+    FindFiles(aSrcDir, "*.NHD", names);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+        if (!aDataFile.empty() && SameFile(name, aDataFile))
+            return name;
+    // The first that the merge can take: an empty file is left out.
+    for (const std::string& name : names) {
+        std::error_code error;
+        if (fs::file_size(name, error) >= static_cast<uint64_t>(cMinRecFileSize) && !error)
+            return name;
+    }
+    return {};
+}
 
 void TRecFileMerge::Progress(int aPosition) {
     FProgress = aPosition;
@@ -134,7 +167,7 @@ TMergeResult TRecFileMerge::MergeSrcFiles(TRecFile* aData, const std::string& aS
     if (fs::exists(aDestFile, error))
         return TMergeResult(mcDestExists);
 
-    if (!TakeSources(aSrcDir))
+    if (!TakeSources(aSrcDir, aDestFile))
         return TMergeResult(mcTooFewFiles);
     if (FFiles.empty())
         return TMergeResult(mcNoSources);
@@ -148,10 +181,14 @@ TMergeResult TRecFileMerge::MergeSrcFiles(TRecFile* aData, const std::string& aS
     AlignSources();
     if (TMergeResult r = CheckOrder(); !r.Done())
         return r;
+    if (TMergeResult r = CheckSize(aDestFile); !r.Done())
+        return r;
     Progress(FProgress + 5);
 
+    TMergeResult result(mcDone);
+    result.Dest = aDestFile;
     try {
-        WriteDest(aDestFile);
+        WriteDest(aDestFile, result);
     } catch (...) {
         // Half a merged file would pass for a whole one.
         std::error_code removeError;
@@ -162,18 +199,24 @@ TMergeResult TRecFileMerge::MergeSrcFiles(TRecFile* aData, const std::string& aS
         throw;
     }
     Progress(100);
-    return TMergeResult(mcDone);
+    return result;
 }
 
-bool TRecFileMerge::TakeSources(const std::string& aSrcDir) {
+bool TRecFileMerge::TakeSources(const std::string& aSrcDir, const std::string& aDestFile) {
     std::vector<std::string> names;
     FindFiles(aSrcDir, "*.NHD", names);
+    std::erase_if(names, [&](const std::string& aName) { return SameFile(aName, aDestFile); });
     if (names.size() < 2)
         return false;
     // The folder's own order is arbitrary; in name order the reference file and the order of the
     // messages are the same on every run.
     std::sort(names.begin(), names.end());
     Progress(FProgress + 5);
+    // The active document is the reference only when it is one of the folder's files; a document
+    // from elsewhere would add rows the folder does not hold.
+    if (FData && std::none_of(names.begin(), names.end(),
+                              [&](const std::string& aName) { return SameFile(aName, FData->FileName()); }))
+        FData = nullptr;
 
     if (FData) {
         TSource data;
@@ -297,7 +340,75 @@ TMergeResult TRecFileMerge::CheckOrder() const {
     return TMergeResult(mcDone);
 }
 
-void TRecFileMerge::WriteDest(const std::string& aDestFile) {
+namespace {
+
+// The break rows that fill the gap from a last row at aEnd to a next row at aNext: one for every
+// interval that lies more than half an interval before aNext.
+int64_t GapRows(TDateTime aEnd, TDateTime aNext, int64_t aInterval) {
+    if (aNext <= aEnd)
+        return 0;
+    const int64_t a = SecsBetween(aEnd, aNext);
+    // a − k × I > 1.5 × I for k = 0 … count − 1.
+    return 2 * a > 3 * aInterval ? (2 * a - 3 * aInterval - 1) / (2 * aInterval) + 1 : 0;
+}
+
+} // namespace
+
+void TRecFileMerge::CopyRange(const TSource& aSrc, int64_t& aFirst, int64_t& aLast) const {
+    // The row nearest the reference time is kept on both sides.
+    const int64_t interval = FRefer->RecInterval();
+    aFirst = 0;
+    aLast = int64_t(aSrc.Rows) - 1;
+    if (FRange == mrAfter && aSrc.Start < FReferTime)
+        aFirst = NearestRow(aSrc.Start, FReferTime, interval);
+    if (FRange == mrBefore && aSrc.End > FReferTime)
+        aLast = std::min(aLast, NearestRow(aSrc.Start, FReferTime, interval));
+    aFirst = std::max<int64_t>(aFirst, 0);
+}
+
+int64_t TRecFileMerge::PlanRows(TDateTime& aStart) const {
+    const int64_t interval = FRefer->RecInterval();
+    // The destination starts with its first source; after a reference time, with the row of that
+    // source nearest to it.
+    const TSource& first = FFiles.front();
+    aStart = first.Start;
+    if (FRange == mrAfter && first.Start < FReferTime)
+        aStart = aStart.AddSeconds(NearestRow(first.Start, FReferTime, interval) * interval);
+    int64_t rows = 0;
+    for (const TSource& src : FFiles) {
+        rows += GapRows(aStart.AddSeconds(interval * std::max<int64_t>(rows - 1, 0)), src.Start, interval);
+        int64_t d = 0, e = 0;
+        CopyRange(src, d, e);
+        rows += std::max<int64_t>(e - d + 1, 0);
+    }
+    return rows;
+}
+
+TMergeResult TRecFileMerge::CheckSize(const std::string& aDestFile) const {
+    TDateTime start;
+    TMergeResult r;
+    r.Dest = aDestFile;
+    r.Rows = PlanRows(start);
+    if (r.Rows > int64_t(UINT32_MAX)) {
+        r.Check = mcTooManyRows;
+        return r;
+    }
+    const int n = FRefer->UnitInfo().ChanNum;
+    r.Size = static_cast<uint64_t>(RowOffset(n, r.Rows));
+    std::string folder = fs::absolute(fs::path(aDestFile)).parent_path().string();
+    if (FOnFreeSpace) {
+        r.Free = FOnFreeSpace(folder);
+    } else {
+        std::error_code error;
+        const fs::space_info space = fs::space(folder, error);
+        // A disk that cannot be asked is left to the writes, which report their own failure.
+        r.Free = error ? UINT64_MAX : space.available;
+    }
+    r.Check = r.Size > r.Free ? mcNoSpace : mcDone;
+    return r;
+}
+
+void TRecFileMerge::WriteDest(const std::string& aDestFile, TMergeResult& aResult) {
     const TUnitInfo unit = FRefer->UnitInfo();
     const int n = unit.ChanNum;
     const int64_t interval = FRefer->RecInterval();
@@ -306,12 +417,8 @@ void TRecFileMerge::WriteDest(const std::string& aDestFile) {
     TRecFile dest(aDestFile);
     dest.SetUnitInfo(unit);
 
-    // The destination starts with its first source; after a reference time, with the row of that
-    // source nearest to it.
-    const TSource& first = FFiles.front();
-    TDateTime start = first.Start;
-    if (FRange == mrAfter && first.Start < FReferTime)
-        start = start.AddSeconds(NearestRow(first.Start, FReferTime, interval) * interval);
+    TDateTime start;
+    PlanRows(start);
     TRecInfo info = FRefer->RecInfo();
     info.StartTime = DateTimeToMark(start);
     info.EndTime = info.StartTime;
@@ -337,17 +444,15 @@ void TRecFileMerge::WriteDest(const std::string& aDestFile) {
     for (size_t i = 0; i < count; ++i) {
         const TSource& src = FFiles[i];
 
-        // The gap up to this source: a break row for every interval that lies more than half an
-        // interval before its start. In a version-0 file the code reads as the scale's high end.
-        const TDateTime end = endTime();
-        if (src.Start > end) {
-            int64_t a = SecsBetween(end, src.Start);
-            int64_t breaks = 0;
-            while (2 * a > 3 * interval) {
-                ++breaks;
-                a -= interval;
-            }
-            if (breaks > 0 && rowBytes > 0) {
+        // The gap up to this source. In a version-0 file the break code reads as the scale's high
+        // end.
+        if (const int64_t breaks = GapRows(endTime(), src.Start, interval); breaks > 0) {
+            TMergeGap gap;
+            gap.Start = start.AddSeconds(interval * rows);
+            gap.End = start.AddSeconds(interval * (rows + breaks - 1));
+            gap.Rows = breaks;
+            aResult.Gaps.push_back(gap);
+            if (rowBytes > 0) {
                 std::fill(buf.begin(), buf.end(), '\xFF');
                 for (int64_t done = 0; done < breaks;) {
                     const int64_t k = std::min(bufRows, breaks - done);
@@ -359,14 +464,8 @@ void TRecFileMerge::WriteDest(const std::string& aDestFile) {
             commitRows();
         }
 
-        // The rows of this source within the range; the row nearest the reference time is kept.
-        int64_t d = 0, e = int64_t(src.Rows) - 1;
-        if (FRange == mrAfter && src.Start < FReferTime)
-            d = NearestRow(src.Start, FReferTime, interval);
-        if (FRange == mrBefore && src.End > FReferTime)
-            e = std::min(e, NearestRow(src.Start, FReferTime, interval));
-        d = std::max<int64_t>(d, 0);
-
+        int64_t d = 0, e = 0;
+        CopyRange(src, d, e);
         for (int64_t r = d; r <= e && rowBytes > 0;) {
             const int64_t want = std::min(bufRows, e - r + 1);
             const int64_t got = src.File->ReadX(buf.data(), want * rowBytes, RowOffset(n, r)) / rowBytes;
@@ -387,6 +486,8 @@ void TRecFileMerge::WriteDest(const std::string& aDestFile) {
         dest.SetSumData(src.File->SumData()); // the last source's totals remain
         Progress(20 + static_cast<int>((80 * i) / count));
     }
+    aResult.Rows = rows;
+    aResult.Size = static_cast<uint64_t>(RowOffset(n, rows));
     LogEvent(cLogMerged, cIdent, lkInfo,
              std::to_string(count) + " history files merged into " + Quoted(aDestFile) + ", " +
                  std::to_string(rows) + " rows");

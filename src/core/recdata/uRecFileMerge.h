@@ -11,9 +11,11 @@
 // on stderr.
 #pragma once
 
+#include "uAppUtils.h"
 #include "uDateTime.h"
 #include "uRecTypes.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +34,8 @@ enum TMergeRange : int {
 using TGetOpenedRecFile = std::function<TRecFile*(const std::string& aFileName)>;
 // The merge's progress, 0 … 100.
 using TMergeProgress = std::function<void(int aPosition)>;
+// The bytes free for this user on the disk of the folder aFolder.
+using TFreeSpace = std::function<uint64_t(const std::string& aFolder)>;
 
 // How a merge ended, in the order the checks run.
 enum TMergeCheck : int {
@@ -43,6 +47,8 @@ enum TMergeCheck : int {
     mcUnitInfo,    // unit headers differ
     mcChannel,     // a channel record differs
     mcOverlap,     // two files overlap in time
+    mcTooManyRows, // the rows would not fit the record count (32 bits)
+    mcNoSpace,     // the destination's disk cannot hold it
 };
 
 // The messages of the merge, as the catalogue knows them.
@@ -52,21 +58,39 @@ inline constexpr const char* cMsgMergeInterval = "The Record Interval is differe
 inline constexpr const char* cMsgMergeUnitInfo = "The UnitInfo is different, action is stopped!";
 inline constexpr const char* cMsgMergeChannel = "The Channel[%d] is different, action is stopped!";
 inline constexpr const char* cMsgMergeOverlap = "The time range is overlapped, action is stopped!";
+inline constexpr const char* cMsgMergeTooManyRows =
+    N_("The merged file would hold %s rows, more than a history file can count, action is stopped!");
+inline constexpr const char* cMsgMergeNoSpace =
+    N_("The merged file needs %s bytes, but its disk has only %s bytes free, action is stopped!");
+inline constexpr const char* cMsgMergeDone = N_("%s rows written into %s.");
+inline constexpr const char* cMsgMergeGap = N_("Gap filled with break rows: %s -- %s, %s rows");
+
+// A gap between two sources, filled with break rows: the times of its first and last break row.
+struct TMergeGap {
+    TDateTime Start, End;
+    int64_t Rows = 0;
+};
 
 struct TMergeResult {
     TMergeResult() = default;
     explicit TMergeResult(TMergeCheck aCheck) : Check(aCheck) {}
 
     TMergeCheck Check = mcDone;
-    int Chan = -1;     // the channel that differs (mcChannel), counted from 0
-    std::string File1; // the reference file (or the earlier file of an overlap)
-    std::string File2; // the other file (or the later one)
+    int Chan = -1;               // the channel that differs (mcChannel), counted from 0
+    std::string File1;           // the reference file (or the earlier file of an overlap)
+    std::string File2;           // the other file (or the later one)
+    std::string Dest;            // the destination
+    int64_t Rows = 0;            // the rows written (mcDone) or that would be (mcTooManyRows)
+    uint64_t Size = 0;           // the destination's size in bytes (mcDone, mcNoSpace)
+    uint64_t Free = 0;           // the bytes free on the destination's disk (mcNoSpace)
+    std::vector<TMergeGap> Gaps; // the gaps filled (mcDone), in time order
 
     bool Done() const { return Check == mcDone; }
     // The untranslated message of the check; empty for mcDone and mcNoSources.
     std::string MsgId() const;
-    // The message to show: translated, the channel filled in, then CR LF and each file named.
-    // Empty when there is nothing to show.
+    // The message to show: translated, the channel filled in, then CR LF and each file named;
+    // for mcDone the rows written and each gap filled, one per line. Empty when there is nothing
+    // to show.
     std::string Text() const;
 };
 
@@ -84,11 +108,21 @@ public:
     void SetRange(TMergeRange aValue) { FRange = aValue; }
     void SetOnGetOpened(TGetOpenedRecFile aValue) { FOnGetOpened = std::move(aValue); }
     void SetOnProgress(TMergeProgress aValue) { FOnProgress = std::move(aValue); }
+    // Replaces the query of the disk's free space (tests); by default the file system is asked.
+    void SetOnFreeSpace(TFreeSpace aValue) { FOnFreeSpace = std::move(aValue); }
+
+    // The file the others are compared with and aligned to: aDataFile (the active document's
+    // file) when it lies in aSrcDir, else the first history file of the folder in name order, or
+    // "" when the folder holds none. The dialog shows it before the merge runs.
+    static std::string ReferFileName(const std::string& aDataFile, const std::string& aSrcDir);
 
     // The whole merge of the history files ("*.NHD") of aSrcDir into the new file aDestFile.
-    // aData, when given, is the reference file (the active document's record file, not owned): the
-    // others must match it and are aligned to its row grid. A check that fails leaves the
-    // destination unwritten. Raises the record file's error when a source cannot be read or the
+    // aData (the active document's record file, not owned) is the reference file when it lies in
+    // aSrcDir: the others must match it and are aligned to its row grid; else the first file of
+    // the folder is. The destination is never a source. Before writing, the merge counts the rows
+    // and refuses when the record count cannot hold them or the disk cannot hold the file (a gap
+    // of years in one folder must not fill a disk). A check that fails leaves the destination
+    // unwritten. Raises the record file's error when a source cannot be read or the
     // destination cannot be written; a destination that was begun is then removed again.
     TMergeResult MergeSrcFiles(TRecFile* aData, const std::string& aSrcDir, const std::string& aDestFile);
 
@@ -103,13 +137,18 @@ private:
 
     void Progress(int aPosition);
     // Lists, opens and selects the sources; false when there are fewer than two files.
-    bool TakeSources(const std::string& aSrcDir);
+    bool TakeSources(const std::string& aSrcDir, const std::string& aDestFile);
     bool InRange(const TSource& aSrc) const;
     TMergeResult CheckSources() const;
     void SortSources();
     void AlignSources();
     TMergeResult CheckOrder() const;
-    void WriteDest(const std::string& aDestFile);
+    // The rows of the destination when every source yields its rows, and its start time.
+    int64_t PlanRows(TDateTime& aStart) const;
+    // The rows of aSrc to copy: aFirst … aLast.
+    void CopyRange(const TSource& aSrc, int64_t& aFirst, int64_t& aLast) const;
+    TMergeResult CheckSize(const std::string& aDestFile) const;
+    void WriteDest(const std::string& aDestFile, TMergeResult& aResult);
 
     TRecFile* FData = nullptr;
     TRecFile* FRefer = nullptr; // the file the others are compared with and aligned to
@@ -118,5 +157,6 @@ private:
     std::vector<TSource> FFiles;
     TGetOpenedRecFile FOnGetOpened;
     TMergeProgress FOnProgress;
+    TFreeSpace FOnFreeSpace;
     int FProgress = 0;
 };

@@ -170,6 +170,9 @@ TStatResult CalcStatistics(const TRecFile& aFile, int aLo, int aHi, int aStep, d
         }
     };
     aFile.ScanCodes(addSpan, aLo, aHi, step, aProgress ? std::function<void(int)>(afterSpan) : nullptr);
+    // A range past the rows present (a cut-off file) ends with its last row all the same.
+    if (aProgress && aHi >= aFile.RowCount() && position != 100)
+        aProgress(100);
 
     // Each counted sample stands for the seconds of one step.
     const double secsPerSample = double(step) * aFile.RecInterval();

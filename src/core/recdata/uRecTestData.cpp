@@ -48,7 +48,8 @@ void TRecFile::NewTestData(const TTestDataOptions& aOptions) {
         throw ERecFileError("Cannot empty \"" + FFileName + "\": " + std::strerror(e), e);
     }
     const int n = aOptions.Channels;
-    const TDateTime now = TDateTime::Now();
+    const int64_t spanSecs = int64_t(std::max(aOptions.Rows - 1, 0)) * aOptions.Interval;
+    const TDateTime end = aOptions.Start ? aOptions.Start->AddSeconds(spanSecs) : TDateTime::Now();
 
     TUnitInfo ui{};
     StrToFixed("测试设备", ui.ProductName);
@@ -58,14 +59,13 @@ void TRecFile::NewTestData(const TTestDataOptions& aOptions) {
     ui.RecInterval = static_cast<uint16_t>(aOptions.Interval);
     ui.Version = aOptions.Version;
 
-    // The recording ends now; one day of one-second rows by default (86401 rows: both ends count).
+    // By default the recording ends now; one day of one-second rows (86401 rows: both ends count).
     TRecInfo ri{};
-    ri.EndTime = DateTimeToMark(now);
-    const int64_t spanSecs = int64_t(std::max(aOptions.Rows - 1, 0)) * aOptions.Interval;
-    ri.StartTime = DateTimeToMark(now.AddSeconds(-spanSecs));
+    ri.EndTime = DateTimeToMark(end);
+    ri.StartTime = DateTimeToMark(end.AddSeconds(-spanSecs));
     ri.RecCount = static_cast<uint32_t>(aOptions.Rows);
 
-    std::mt19937 rng{std::random_device{}()};
+    std::mt19937 rng{aOptions.Seed};
     std::uniform_int_distribution<uint32_t> part(0, 254);
     std::vector<TChanInfo> chans;
     for (int i = 0; i < n; ++i) {
@@ -74,7 +74,7 @@ void TRecFile::NewTestData(const TTestDataOptions& aOptions) {
     }
 
     TSumData sum{};
-    sum.SumTime = DateTimeToMark(now);
+    sum.SumTime = DateTimeToMark(end);
     sum.SumNum = static_cast<uint16_t>(std::min(n, cMaxAccums));
     for (int i = 0; i < sum.SumNum; ++i) {
         sum.Accums[i].Flow = 10000.0f * float(i + 1);

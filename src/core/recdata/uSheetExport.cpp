@@ -62,6 +62,17 @@ public:
         else
             aOut += FormatDecimals(FDecimals, aValue);
     }
+    // The number the cell text stands for: the value rounded to the channel's decimals exactly as
+    // its text is, so a workbook holds what the station shows (and what the XML workbook holds),
+    // not the conversion's binary tail.
+    double Shown(double aValue) const {
+        char buf[400];
+        const auto r = std::to_chars(buf, buf + sizeof buf, aValue, std::chars_format::fixed, FDecimals);
+        double shown = aValue;
+        if (r.ec == std::errc())
+            std::from_chars(buf, r.ptr, shown);
+        return shown;
+    }
 
 private:
     TBreakTest FBreak;
@@ -100,6 +111,14 @@ bool WalkRows(const TRecFile& aFile, int aLo, int aHi, int aStep, const TExportP
         aFile.IterateData(visit, static_cast<int>(lo), static_cast<int>(hi), aStep, true);
     }
     return !cancelled;
+}
+
+// A spreadsheet's date-time number: days since 1899-12-30, the time of day as the fraction.
+double SerialDay(TDateTime aTime) {
+    constexpr int64_t cDaysTo1970 = 25569;
+    const int64_t ms = aTime.MSecs();
+    const int64_t day = ms >= 0 ? ms / TDateTime::MSecsPerDay : -((-ms - 1) / TDateTime::MSecsPerDay) - 1;
+    return double(day + cDaysTo1970) + double(ms - day * TDateTime::MSecsPerDay) / TDateTime::MSecsPerDay;
 }
 
 // "yyyy-mm-ddThh:mm:ss"
@@ -187,16 +206,16 @@ public:
             NewSheet();
         const lxw_row_t r = FSheetRow++;
         Check(worksheet_write_number(FSheet, r, 0, aIndex, nullptr));
-        const TDateParts p = aX.Decode();
-        lxw_datetime dt{p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second + p.MSec / 1000.0};
-        Check(worksheet_write_datetime(FSheet, r, 1, &dt, FTimeFormat));
+        Check(worksheet_write_number(FSheet, r, 1, SerialDay(aX), FTimeFormat));
         const int cols = std::min(aLen, static_cast<int>(FValues.size()));
         for (int c = 0; c < cols; ++c) {
             const auto col = static_cast<lxw_col_t>(c + 2);
-            if (FValues[static_cast<size_t>(c)].IsBreak(aYs[c]))
+            const TValueText& value = FValues[static_cast<size_t>(c)];
+            if (value.IsBreak(aYs[c]))
                 Check(worksheet_write_string(FSheet, r, col, cBreakText, nullptr));
             else
-                Check(worksheet_write_number(FSheet, r, col, aYs[c], FValueFormats[static_cast<size_t>(c)]));
+                Check(worksheet_write_number(FSheet, r, col, value.Shown(aYs[c]),
+                                             FValueFormats[static_cast<size_t>(c)]));
         }
     }
 
@@ -263,6 +282,11 @@ TExportFormat ExportFormatOf(const std::string& aFileName) {
     if (ext == ".csv")
         return efCsv;
     return efXml;
+}
+
+TExportFormat ExportFormatFor(const std::string& aFileName, TExportFormat aChosen) {
+    const std::string ext = Lower(fs::path(aFileName).extension().string());
+    return ext == ".xls" || ext == ".xlsx" || ext == ".csv" ? ExportFormatOf(aFileName) : aChosen;
 }
 
 bool ParseExportFormat(const std::string& aName, TExportFormat& aFormat) {

@@ -26,6 +26,9 @@ inline constexpr int cXlsxSheetRows = 1048575;
 // The format a file name asks for by its extension (".xlsx", ".csv", any case); the XML workbook
 // otherwise.
 TExportFormat ExportFormatOf(const std::string& aFileName);
+// The format a save dialog's answer asks for: the one its extension names when it is ".xls",
+// ".xlsx" or ".csv" (any case), else aChosen, the format of the filter the user left selected.
+TExportFormat ExportFormatFor(const std::string& aFileName, TExportFormat aChosen);
 // The format named "xml", "xlsx" or "csv"; false for another name.
 bool ParseExportFormat(const std::string& aName, TExportFormat& aFormat);
 // aName with the extension of aFormat (".xls", ".xlsx", ".csv"; another extension is replaced).

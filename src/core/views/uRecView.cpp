@@ -138,7 +138,8 @@ TDocHost& DocHost() {
 // ---------------------------------------------------------------------------------------------
 // TRecDocMgr
 
-TRecDocMgr::TRecDocMgr(const std::string& aDocName) : FData(std::make_unique<TRecFile>(aDocName)) {
+TRecDocMgr::TRecDocMgr(const std::string& aDocName, TRecOpenMode aMode)
+    : FData(std::make_unique<TRecFile>(aDocName, aMode)) {
     RecDocs().push_back(this);
 }
 

@@ -16,6 +16,7 @@
 #include "uDataBlocks.h"
 #include "uDateTime.h"
 #include "uDevTree.h"
+#include "uRecFile.h"
 
 #include <array>
 #include <memory>
@@ -137,10 +138,11 @@ public:
 
 class TRecDocMgr {
 public:
-    // Appends itself to RecDocs and opens the record file aDocName (created when missing). Rows
-    // are not loaded: the creator loads them (LoadFileInfo) or records them. Raises the record
-    // file's error when the file cannot be opened; nothing is then added to RecDocs.
-    explicit TRecDocMgr(const std::string& aDocName);
+    // Appends itself to RecDocs and opens the record file aDocName in aMode (see TRecOpenMode;
+    // created when missing unless read-only). Rows are not loaded: the creator loads them
+    // (LoadFileInfo) or records them. Raises the record file's error when the file cannot be
+    // opened; nothing is then added to RecDocs.
+    explicit TRecDocMgr(const std::string& aDocName, TRecOpenMode aMode = omReadWrite);
     // Frees the find dialog and every view, leaves the active document, closes the file and leaves
     // RecDocs.
     ~TRecDocMgr();

@@ -6,6 +6,7 @@
 #include "frmDevTree.h"
 #include "frmDigitView.h"
 #include "frmGridView.h"
+#include "frmHisData.h"
 #include "frmKroConfig.h"
 #include "frmRangeSet.h"
 #include "frmRecComm.h"
@@ -13,6 +14,7 @@
 #include "frmTrendView.h"
 #include "uBanners.h"
 #include "uCmdIcons.h"
+#include "uCmdLine.h"
 #include "uDataTools.h"
 #include "uDevTree.h"
 #include "uGuiHooks.h"
@@ -20,6 +22,8 @@
 #include "uKroDevice.h"
 #include "uKroEvents.h"
 #include "uRecFile.h"
+#include "uRecFileCheck.h"
+#include "uVersion.h"
 #include "uViewFactory.h"
 
 #include <QAbstractEventDispatcher>
@@ -100,7 +104,7 @@ const TCmdDef cCommands[TRecMgrMain::cmCount] = {
      ciFindNext, false},
     {"EditRangeSet", N_("&Range Setting..."), nullptr, 0, ciRange, false},
     {"EditGoto", N_("&Goto..."), nullptr, 0, ciGoto, false},
-    {"EditReplace", N_("Replace"), nullptr, 0, ciReplace, false},
+    {"EditReplace", N_("&Replace..."), nullptr, Key(Qt::CTRL | Qt::Key_H), ciReplace, false},
     {"ViewDigit", N_("Digit View"), nullptr, 0, ciDigit, false},
     {"ViewTrend", N_("Trend View"), nullptr, 0, ciTrend, false},
     {"ViewDataGrid", N_("Data List"), N_("Data List|Show data grid view"), 0, ciDataList, false},
@@ -120,6 +124,8 @@ const TCmdDef cCommands[TRecMgrMain::cmCount] = {
     {"CurveHideAll", N_("&Hide All"), N_("Hide all|Hide all curves"), 0, ciHideAll, false},
     {"CurvePriorX", N_("&Prior 4 Curve"), nullptr, 0, ciPrior, false},
     {"CurveNextX", N_("&Next 4 Curve"), nullptr, 0, ciNext, false},
+    {"CurveWholeRange", N_("&Whole Range"), N_("Whole range|Show the whole file"), Key(Qt::Key_Home), ciNone,
+     false},
     {"ToolStatData", N_("&Statistic Data"), N_("Statistic Data|Show statistic data dialog"), 0, ciStatData,
      false},
     {"ToolComSet", N_("&Comm Setting..."), nullptr, 0, ciComSet, false},
@@ -139,9 +145,7 @@ const TCmdDef cCommands[TRecMgrMain::cmCount] = {
 };
 
 // Commands whose dialog or view the station does not have yet: they stay in the menus, disabled.
-constexpr TRecMgrMain::TCmd cNotYetAvailable[] = {
-    TRecMgrMain::cmFileHis,
-};
+constexpr std::array<TRecMgrMain::TCmd, 0> cNotYetAvailable{};
 
 bool Available(TRecMgrMain::TCmd aCmd) {
     for (TRecMgrMain::TCmd cmd : cNotYetAvailable)
@@ -335,13 +339,14 @@ void TRecMgrMain::CreateMenus() {
     };
     add(menu("File"), {cmFileOpen, cmFileExport, sep, cmFileNew, cmFileHis, cmFileSave, cmFileMerge, sep,
                        cmFilePrint, cmFilePreview, sep, cmFileClose, cmFileExit});
-    add(menu("Edit"),
-        {cmEditCopy, cmEditSelectAll, sep, cmEditFind, cmEditFindNext, cmEditRangeSet, cmEditGoto});
+    add(menu("Edit"), {cmEditCopy, cmEditSelectAll, sep, cmEditFind, cmEditFindNext, cmEditReplace,
+                       cmEditRangeSet, cmEditGoto});
     add(menu("View"), {cmViewDigit, cmViewTrend, cmViewDataGrid, cmViewPolar, cmViewBar, cmViewSumData,
                        cmViewFileInfo, sep, cmViewTooBar, cmViewStatusBar, cmViewEvent});
     add(menu("Online"), {cmOnlineStart, cmOnlineStop, sep, cmOnlineRoll});
     FCurveMenu = menu("Curve");
-    add(FCurveMenu, {cmCurveSetting, cmCurveShowAll, cmCurveHideAll, sep, cmCurvePriorX, cmCurveNextX});
+    add(FCurveMenu, {cmCurveSetting, cmCurveShowAll, cmCurveHideAll, sep, cmCurvePriorX, cmCurveNextX, sep,
+                     cmCurveWholeRange});
     QMenu* tool = menu("Tool");
     add(tool, {cmToolStatData, sep, cmToolComSet, cmToolViewSet});
     FLangMenu = tool->addMenu(QString());
@@ -387,6 +392,7 @@ void TRecMgrMain::CreateToolBars() {
                     cmEditCopy,
                     cmEditFind,
                     cmEditFindNext,
+                    cmEditReplace,
                     sep,
                     cmWindowCascade,
                     cmWindowTileHorizontal,
@@ -439,6 +445,20 @@ void TRecMgrMain::ConnectCommands() {
     on(cmFileNew, &TRecMgrMain::FileNew);
     on(cmFileSave, &TRecMgrMain::FileSave);
     on(cmToolComSet, [this] { ShowModalDialog<TComSet>(); });
+    on(cmFileHis, [this] {
+        // The download serves the one recorder of single-device mode, and only while it does not
+        // record.
+        if (FMultiDevice) {
+            Notify(Tr("History download serves the single recorder of single-device mode"));
+            return;
+        }
+        TKroDevice* kro = SingleKro();
+        if (kro == nullptr || kro->Active())
+            return;
+        THisData dlg(kro, this);
+        dlg.move(geometry().center() - dlg.rect().center());
+        dlg.exec();
+    });
     on(cmFilePrint, [this] {
         if (TChildView* view = ActiveChildView())
             view->Print(false);
@@ -505,7 +525,10 @@ void TRecMgrMain::ConnectCommands() {
     on(cmEditRangeSet, [this] { ShowModalDialog<TRangeSet>(); });
     // The data tools work on the active document.
     on(cmFileExport, [this] { ShowExcelExport(ActiveDoc(), this); });
-    on(cmFileMerge, [this] { ShowMergeFile(this); });
+    on(cmFileMerge, [this] {
+        if (const QString merged = ShowMergeFile(this); !merged.isEmpty())
+            OpenDoc(merged);
+    });
     on(cmEditFind, [this] { ShowFindSet(ActiveDoc(), this); });
     on(cmEditFindNext, [this] { FindNext(ActiveDoc()); });
     on(cmEditGoto, [this] { ShowGotoSet(ActiveDoc(), this); });
@@ -532,6 +555,7 @@ void TRecMgrMain::ConnectCommands() {
     onTrend(cmCurveHideAll, [](TTrendView& aView) { aView.SetAllCurveVisible(false); });
     onTrend(cmCurvePriorX, [](TTrendView& aView) { aView.SetGroupCurveVisible(true); });
     onTrend(cmCurveNextX, [](TTrendView& aView) { aView.SetGroupCurveVisible(false); });
+    onTrend(cmCurveWholeRange, [](TTrendView& aView) { aView.WholeRange(); });
 }
 
 // ---- texts ----
@@ -595,7 +619,7 @@ void TRecMgrMain::ShowDocStatus() {
         }
         FPanels[size_t(i)]->setText(text);
     }
-    FCaption = FormatText("%s %s", {Tr("KRO"), Tr("2.0.1")});
+    FCaption = FormatText("%s %s", {Tr("KRO"), QString::fromUtf8(cKroVersion)});
     FLabel1->setText(FCaption);
     FLabel2->setText(FCaption);
     FTitle = FCaption;
@@ -668,7 +692,8 @@ void TRecMgrMain::Update_Actions() {
     enabled[cmEditFindNext] = d && CanFindNext(doc);
     enabled[cmEditRangeSet] = d;
     enabled[cmEditGoto] = d;
-    enabled[cmEditReplace] = d;
+    // A read-only file is shown, never changed.
+    enabled[cmEditReplace] = d && !doc->Data().ReadOnly();
     enabled[cmViewDigit] = online;
     enabled[cmViewTrend] = d;
     enabled[cmViewDataGrid] = d;
@@ -680,6 +705,8 @@ void TRecMgrMain::Update_Actions() {
     enabled[cmOnlineStop] = online;
     enabled[cmOnlineRoll] = d && doc->IsReal();
     enabled[cmToolStatData] = d;
+    // Home reaches the trend view only: other views keep the key for themselves.
+    enabled[cmCurveWholeRange] = d && kind == cvkTrend;
     for (int cmd = cmWindowCascade; cmd <= cmWindowArrangeAll; ++cmd)
         enabled[size_t(cmd)] = hasChildren;
     enabled[cmHelpContent] = QFileInfo::exists(HelpFileName());
@@ -752,28 +779,62 @@ void TRecMgrMain::OpenDoc(const QString& aFileName) {
         return;
     const std::string name = StdStr(aFileName);
     if (TRecDocMgr* open = FindRecDoc(name)) {
-        if (TChildView* view = open->GetTrendView())
+        if (TChildView* view = open->FindView(cvkTrend))
             view->BringToFront();
+        else
+            open->ShowView(cvkTrend);
         return;
     }
+    // The document in front stays the active one until the new one can be shown.
+    TRecDocMgr* const previous = ActiveDoc();
     TRecDocMgr* doc = nullptr;
     try {
-        doc = new TRecDocMgr(name);
-        SetActiveDoc(doc);
+        // A file this station may not write (or that another program records) is still shown.
+        doc = new TRecDocMgr(name, omReadIfLocked);
         doc->Data().LoadFileInfo(true);
+        if (const std::string damage = RecFileDamage(doc->Data()); !damage.empty())
+            throw ERecFormatError(StdStr(FormatText(Tr(damage), {aFileName})));
+        SetActiveDoc(doc);
         doc->ShowView(cvkTrend);
-        if (doc->FreeIfUnused()) // no view could be made for it
+        if (doc->FreeIfUnused()) { // no view could be made for it
+            SetActiveDoc(previous);
             return;
+        }
+    } catch (const ERecFormatError& e) {
+        // A damaged file names itself in its message.
+        OpenFailed(doc, previous, e.what());
+        return;
     } catch (const std::exception& e) {
-        // A file that cannot be opened or read leaves no document behind, and the user learns why.
-        delete doc;
-        LogEvent(cLogOpenFailed, "TRecMgrMain", lkError, name + ": " + e.what());
-        GuiHooks().ShowMsg(Owner(), StdStr(aFileName) + "\n" + e.what(), mbOK | mbIconError);
+        OpenFailed(doc, previous, name + "\n" + e.what());
         return;
     }
     ShowDocStatus();
     Update_Actions();
+    ShowOpenNotices(doc->Data());
     LogEvent(cLogOpenElapsed, "TRecMgrMain", lkInfo, "Open elapsed " + std::to_string(elapsed.elapsed()));
+}
+
+void TRecMgrMain::OpenFailed(TRecDocMgr* aDoc, TRecDocMgr* aPrevious, const std::string& aMessage) {
+    // A file that cannot be opened or read leaves no document behind, the document in front as it
+    // was, and the user learns why.
+    delete aDoc;
+    SetActiveDoc(aPrevious);
+    LogEvent(cLogOpenFailed, "TRecMgrMain", lkError, aMessage);
+    GuiHooks().ShowMsg(Owner(), aMessage, mbOK | mbIconError);
+}
+
+void TRecMgrMain::ShowOpenNotices(const TRecFile& aFile) {
+    // Said once, when the file opens: the status bar keeps it until the next notice.
+    const QString fileName = QFileInfo(QStr(aFile.FileName())).fileName();
+    QStringList notices;
+    if (const std::string readOnly = ReadOnlyText(aFile); !readOnly.empty())
+        notices << FormatText(Tr(readOnly), {fileName});
+    if (RowsCutOff(aFile))
+        notices << fileName + ": " +
+                       FormatText(Tr(cRowsPresentText), {QString::number(aFile.RowCount()),
+                                                         QString::number(aFile.DeclaredRowCount())});
+    if (!notices.isEmpty())
+        Notify(notices.join("  "));
 }
 
 void TRecMgrMain::OnlineStart() {
@@ -984,10 +1045,9 @@ void TRecMgrMain::DoDevFocusChanged(TRecNode* aNode) {
 }
 
 void TRecMgrMain::OpenCmdLine() {
-    const QStringList args = QCoreApplication::arguments();
-    const QString first = args.size() > 1 ? args[1] : QString();
-    OpenDoc(first);
-    if (first == "-s")
+    const TCmdLine line = ParseCmdLine(QCoreApplication::arguments().mid(1));
+    OpenDoc(line.FileName);
+    if (line.SkipCheck)
         PlaceEventView();
 }
 

@@ -72,6 +72,7 @@ public:
         cmCurveHideAll,
         cmCurvePriorX,
         cmCurveNextX,
+        cmCurveWholeRange,
         cmToolStatData,
         cmToolComSet,
         cmToolViewSet,
@@ -191,6 +192,11 @@ private:
     void ShowActiveView(TChildViewKind aKind);
 
     void FileOpen();
+    // OpenDoc could not show the file: the document made for it goes, aPrevious is the active
+    // document again, and the user reads aMessage.
+    void OpenFailed(TRecDocMgr* aDoc, TRecDocMgr* aPrevious, const std::string& aMessage);
+    // Status panel 6 (and the event view): why the file just opened is read-only, rows missing.
+    void ShowOpenNotices(const TRecFile& aFile);
     void FileClose();
     void HelpContent();
     QString HelpFileName() const;

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QTableView>
@@ -125,6 +126,7 @@ TSysEvent::TSysEvent(QWidget* aParent) : QWidget(aParent, Qt::Tool) {
     cView->setColumnWidth(0, cTickWidth);
     cView->setColumnWidth(2, cMessageWidth);
     cView->setContextMenuPolicy(Qt::CustomContextMenu);
+    cView->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -217,6 +219,23 @@ bool TSysEvent::event(QEvent* aEvent) {
         return true;
     }
     return QWidget::event(aEvent);
+}
+
+bool TSysEvent::eventFilter(QObject* aWatched, QEvent* aEvent) {
+    if (aWatched == cView &&
+        (aEvent->type() == QEvent::ShortcutOverride || aEvent->type() == QEvent::KeyPress)) {
+        const auto* key = static_cast<QKeyEvent*>(aEvent);
+        const QKeySequence pressed(key->keyCombination());
+        for (QAction* action : {miCopy, miSelectAll}) {
+            if (action->shortcut() != pressed)
+                continue;
+            aEvent->accept();
+            if (aEvent->type() == QEvent::KeyPress)
+                action->trigger();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(aWatched, aEvent);
 }
 
 void TSysEvent::showEvent(QShowEvent* aEvent) {

@@ -77,6 +77,9 @@ public:
 
 protected:
     bool event(QEvent* aEvent) override;
+    // Ctrl+C and Ctrl+A in the list are the list's own: the main window's commands of the same
+    // keys would otherwise share them, and a shared shortcut runs neither.
+    bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
     void showEvent(QShowEvent* aEvent) override;
     void closeEvent(QCloseEvent* aEvent) override;
 

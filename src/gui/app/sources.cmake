@@ -5,6 +5,8 @@ list(APPEND KRO_GUI_SOURCES
   app/frmInputText.cpp
   app/uKroApplication.cpp
   app/uSingleInstance.cpp
+  app/uCmdLine.cpp
+  app/uPrintSetup.cpp
   app/frmSysEvent.cpp
   app/uGuiText.cpp
   app/uBanners.cpp

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -47,6 +49,11 @@ bool TGuiHooks::InputText(const std::string& aCaption, const std::string& aPromp
         return false;
     aValue = StdStr(dlg.Value());
     return true;
+}
+
+bool TGuiHooks::PrintDialog(QWidget* aOwner, QPrinter& aPrinter) {
+    QPrintDialog dlg(&aPrinter, aOwner);
+    return dlg.exec() == QDialog::Accepted;
 }
 
 bool TGuiHooks::SelectSaveFile(void* aOwner, const std::string& aFilter, std::string& aFileName) {
@@ -123,12 +130,15 @@ bool TGuiHooks::OpenFileName(QWidget* aOwner, const QString& aFilter, const QStr
     return true;
 }
 
-bool TGuiHooks::SaveFileName(QWidget* aOwner, const QString& aFilter, const QString& aDir,
-                             QString& aFileName) {
-    const QString name = QFileDialog::getSaveFileName(aOwner, QString(), aDir, aFilter);
+bool TGuiHooks::SaveFileName(QWidget* aOwner, const QString& aFilter, const QString& aDir, QString& aFileName,
+                             QString* aSelectedFilter) {
+    QString selected;
+    const QString name = QFileDialog::getSaveFileName(aOwner, QString(), aDir, aFilter, &selected);
     if (name.isEmpty())
         return false;
     aFileName = name;
+    if (aSelectedFilter != nullptr)
+        *aSelectedFilter = selected;
     return true;
 }
 

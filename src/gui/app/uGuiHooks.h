@@ -8,6 +8,7 @@
 
 #include <QString>
 
+class QPrinter;
 class QWidget;
 
 class TGuiHooks : public TWindowHooks {
@@ -24,12 +25,16 @@ public:
     // A modal message box with the given caption; aFlags are the core's TMsgFlags, the result
     // a TMsgResult. Document dialogs pass their own caption, ShowMsg the application's title.
     virtual int MessageBox(QWidget* aOwner, const QString& aCaption, const QString& aText, unsigned aFlags);
-    // The open and save dialogs; aFilter in Qt's form ("History files (*.NHD)"). On true aFileName
-    // holds the chosen file; it is left alone when the user cancels.
+    // The open and save dialogs; aFilter in Qt's form ("History files (*.NHD)", several joined by
+    // ";;"). On true aFileName holds the chosen file, and aSelectedFilter (when given) the filter
+    // the user left selected, one of aFilter's; both are left alone when the user cancels.
     virtual bool OpenFileName(QWidget* aOwner, const QString& aFilter, const QString& aDir,
                               QString& aFileName);
     virtual bool SaveFileName(QWidget* aOwner, const QString& aFilter, const QString& aDir,
-                              QString& aFileName);
+                              QString& aFileName, QString* aSelectedFilter = nullptr);
+    // The print dialog on aPrinter (its printers and its own "print to file" choice); false when
+    // the user cancels.
+    virtual bool PrintDialog(QWidget* aOwner, QPrinter& aPrinter);
 };
 
 // A filter of the station's form, "Description (*.EXT)|*.EXT" (one pair or more), in Qt's form,

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -14,6 +15,7 @@
 namespace {
 
 const QByteArray cRaiseCommand = "raise ";
+const QByteArray cOpenCommand = "open ";
 
 } // namespace
 
@@ -29,7 +31,7 @@ QString TSingleInstance::RuntimeDir() {
     return dir;
 }
 
-bool TSingleInstance::CheckSingleInstance(const QString& aMainClass) {
+bool TSingleInstance::CheckSingleInstance(const QString& aMainClass, const QString& aFileName) {
     const QString base = RuntimeDir() + "/kro-" + FMutexName;
     FLock = std::make_unique<QLockFile>(base + ".lock");
     // Only a lock whose process is gone is stale; a running station keeps its lock however old.
@@ -52,6 +54,9 @@ bool TSingleInstance::CheckSingleInstance(const QString& aMainClass) {
         socket.connectToServer(base + ".sock");
         if (socket.waitForConnected(500)) {
             socket.write(cRaiseCommand + aMainClass.toUtf8() + "\n");
+            // The running station has another working folder: the path goes whole.
+            if (!aFileName.isEmpty())
+                socket.write(cOpenCommand + QFileInfo(aFileName).absoluteFilePath().toUtf8() + "\n");
             socket.waitForBytesWritten(1000);
             socket.disconnectFromServer();
             if (socket.state() != QLocalSocket::UnconnectedState)
@@ -66,11 +71,14 @@ bool TSingleInstance::CheckSingleInstance(const QString& aMainClass) {
 void TSingleInstance::OnNewConnection() {
     while (QLocalSocket* socket = FServer->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [socket] {
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             while (socket->canReadLine()) {
-                const QByteArray line = socket->readLine().trimmed();
+                QByteArray line = socket->readLine();
+                line.chop(line.endsWith('\n') ? 1 : 0);
                 if (line.startsWith(cRaiseCommand))
-                    RaiseWindow(QString::fromUtf8(line.mid(cRaiseCommand.size())));
+                    RaiseWindow(QString::fromUtf8(line.mid(cRaiseCommand.size())).trimmed());
+                else if (line.startsWith(cOpenCommand))
+                    Q_EMIT OpenFileRequested(QString::fromUtf8(line.mid(cOpenCommand.size())));
             }
         });
     }

@@ -20,9 +20,15 @@ public:
     ~TSingleInstance() override;
 
     // True when another station is running: it has been asked to bring the top-level window of
-    // class aMainClass to the front. False when this process is the running station from now on.
-    bool CheckSingleInstance(const QString& aMainClass);
+    // class aMainClass to the front, and to open aFileName (made absolute here) when one is given.
+    // False when this process is the running station from now on.
+    bool CheckSingleInstance(const QString& aMainClass, const QString& aFileName = {});
 
+Q_SIGNALS:
+    // The running station: a further start asks it to open aFileName (an absolute path).
+    void OpenFileRequested(const QString& aFileName);
+
+public:
     // Where the lock file and the socket live: the user's runtime folder.
     static QString RuntimeDir();
 

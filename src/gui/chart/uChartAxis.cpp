@@ -78,7 +78,27 @@ QString TChartAxis::LabelText(double aValue) const {
 
 QStringList TChartAxis::LabelLines(double aValue) const {
     const QString text = LabelText(aValue);
-    return LabelsMultiLine ? text.split(' ', Qt::SkipEmptyParts) : QStringList{text};
+    QStringList lines = LabelsMultiLine ? text.split(' ', Qt::SkipEmptyParts) : QStringList{text};
+    if (DatesOnDayChange() && OpensDay(aValue))
+        lines << FormatDateTimeText(DayFormat, TDateTime::FromMSecs(std::llround(aValue)));
+    return lines;
+}
+
+bool TChartAxis::DatesOnDayChange() const {
+    if (!DateTime || !DateOnDayChange || !(FMax - FMin > cDay))
+        return false;
+    // A format that shows the day or the year already dates every label.
+    return !DateTimeFormat.contains('d', Qt::CaseInsensitive) &&
+           !DateTimeFormat.contains('y', Qt::CaseInsensitive);
+}
+
+bool TChartAxis::OpensDay(double aValue) const {
+    const auto it = std::find(FLabels.begin(), FLabels.end(), aValue);
+    if (it == FLabels.end() || it == FLabels.begin())
+        return true;
+    const auto day = [](double aMs) { return TDateTime::FromMSecs(std::llround(aMs)).Decode(); };
+    const TDateParts a = day(*(it - 1)), b = day(aValue);
+    return a.Year != b.Year || a.Month != b.Month || a.Day != b.Day;
 }
 
 double TChartAxis::AutoStep(double aLeastStep) const {

@@ -51,7 +51,11 @@ public:
     QString DateTimeFormat = "hh:mm:ss";
     bool LabelsVisible = true;
     bool LabelsMultiLine = false; // blanks in a label start new lines
-    int LabelsSeparation = 10;    // the least gap between labels, percent of a label's size
+    // A date-time axis whose range spans more than a day, labelled without a date, adds the date
+    // in DayFormat as a line of its own under the first label and under each label of a new day.
+    bool DateOnDayChange = false;
+    QString DayFormat = "yyyy-mm-dd";
+    int LabelsSeparation = 10; // the least gap between labels, percent of a label's size
 
     TAxisGrid Grid;
     TAxisGrid MinorGrid{false};
@@ -92,6 +96,11 @@ public:
 
 private:
     double AutoStep(double aLeastStep) const;
+    // DateOnDayChange applies to the current range and format.
+    bool DatesOnDayChange() const;
+    // aValue is the first label or opens a new day; a value that is no label (the sizing of the
+    // labels) is taken as one that does.
+    bool OpensDay(double aValue) const;
 
     bool FHorizontal;
     bool FOtherSide;

@@ -1,7 +1,9 @@
 #include "uChartPreview.h"
 
 #include "uChart.h"
+#include "uGuiHooks.h"
 #include "uGuiText.h"
+#include "uPrintSetup.h"
 
 #include <QAction>
 #include <QPageLayout>
@@ -45,7 +47,10 @@ TChartPreview::~TChartPreview() = default;
 bool PrintChart(TChart& aChart) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
-    if (!printer.isValid())
-        return false;
-    return aChart.PrintTo(printer);
+    if (!ChoosePrinter(printer, aChart.window()))
+        return true; // the user chose not to print
+    if (aChart.PrintTo(printer))
+        return true;
+    GuiHooks().ShowMsg(aChart.window(), TranslateText("The page could not be printed."), mbOK | mbIconError);
+    return false;
 }

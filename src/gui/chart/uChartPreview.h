@@ -25,6 +25,7 @@ private:
     QPrintPreviewWidget* FPreview;
 };
 
-// Prints the chart at once on the default printer, one landscape page. False when no printer
-// could be opened.
+// Prints the chart on one landscape page, on the printer or PDF file chosen in the print dialog
+// (ChoosePrinter). False, after telling the user, when the page could not be printed; a cancelled
+// dialog prints nothing and is no failure.
 bool PrintChart(TChart& aChart);

@@ -37,6 +37,18 @@ TDateTime FileTime(const TRecFile& aFile, bool aStart, TDateTime aDefault) {
     }
 }
 
+// The destination of a merge of the folder aSrcDir: aName beside the folder, so that it never
+// lies among the sources (a later merge of the folder would take it as one); without a folder
+// just aName.
+QString DestBeside(const QString& aSrcDir, const QString& aName) {
+    if (aSrcDir.isEmpty())
+        return aName;
+    const QString dir = QDir::cleanPath(QDir(aSrcDir).absolutePath());
+    const QString parent = QFileInfo(dir).absolutePath();
+    // The root has no folder beside it; the merge still never takes its destination as a source.
+    return QDir::toNativeSeparators(QDir(parent == dir ? dir : parent).filePath(aName));
+}
+
 } // namespace
 
 TMergeFile::TMergeFile(QWidget* aParent)
@@ -69,6 +81,8 @@ TMergeFile::TMergeFile(QWidget* aParent)
     FProgress->setObjectName("ProgressBar1");
     FProgress->setRange(0, 100);
     FProgress->setValue(0);
+    FReferFile = new QLabel(this);
+    FReferFile->setObjectName("cReferFile");
     auto* merge = new QPushButton(Tr("&Merge"), this);
     merge->setObjectName("MergeButton");
     merge->setDefault(true);
@@ -90,6 +104,7 @@ TMergeFile::TMergeFile(QWidget* aParent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(Tr("Source Directory"), this));
     layout->addLayout(src);
+    layout->addWidget(FReferFile);
     layout->addWidget(new QLabel(Tr("Refer Time"), this));
     layout->addLayout(refer);
     layout->addWidget(FMergeAll);
@@ -101,6 +116,7 @@ TMergeFile::TMergeFile(QWidget* aParent)
     layout->addLayout(buttons);
 
     connect(browse, &QPushButton::clicked, this, &TMergeFile::BrowseClick);
+    connect(FSrcDir, &QLineEdit::textChanged, this, &TMergeFile::ShowReferFile);
     connect(FMergeAll, &QRadioButton::clicked, this, [this] { SetRange(mrAll); });
     connect(FMergeBefore, &QRadioButton::clicked, this, [this] { SetRange(mrBefore); });
     connect(FMergeAfter, &QRadioButton::clicked, this, [this] { SetRange(mrAfter); });
@@ -109,8 +125,7 @@ TMergeFile::TMergeFile(QWidget* aParent)
 
     const QString hisDir = AppStarted() ? QStr(AppIni().ReadString("ExeSet", "HisDir", "")) : QString();
     FSrcDir->setText(hisDir);
-    FDestFile->setText(hisDir.isEmpty() ? QString("HisDataMerged.NHD")
-                                        : QDir(hisDir).filePath("HisDataMerged.NHD"));
+    FDestFile->setText(DestBeside(hisDir, "HisDataMerged.NHD"));
     SetReferTime(TDateTime::Now());
     // The active document, unless it is being recorded, is the reference of the merge.
     TRecDocMgr* doc = DocHost().ActiveDoc();
@@ -118,10 +133,18 @@ TMergeFile::TMergeFile(QWidget* aParent)
         FData = &doc->Data();
         const QFileInfo info(QStr(FData->FileName()));
         FSrcDir->setText(QDir::toNativeSeparators(info.absolutePath()));
-        FDestFile->setText(
-            QDir::toNativeSeparators(info.dir().filePath(info.completeBaseName() + "Merged.NHD")));
+        FDestFile->setText(DestBeside(info.absolutePath(), info.completeBaseName() + "Merged.NHD"));
         SetReferTime(FileTime(*FData, true, ReferTime()));
     }
+    ShowReferFile();
+}
+
+void TMergeFile::ShowReferFile() {
+    const std::string refer =
+        TRecFileMerge::ReferFileName(FData != nullptr ? FData->FileName() : "", StdStr(FSrcDir->text()));
+    const QString name = refer.empty() ? Tr("(none)") : QFileInfo(QStr(refer)).fileName();
+    FReferFile->setText(QStr(FillText(TranslateText("Reference file: %s"), {StdStr(name)})));
+    FReferFile->setToolTip(QStr(refer));
 }
 
 TDateTime TMergeFile::ReferTime() const {
@@ -165,8 +188,13 @@ void TMergeFile::MergeClick() {
     });
     try {
         const TMergeResult result = merge.MergeSrcFiles(FData, StdStr(FSrcDir->text()), destFile);
-        if (const std::string text = result.Text(); !text.empty())
+        if (result.Done()) {
+            const std::string question = result.Text() + "\r\n\r\n" + TranslateText("Open the merged file?");
+            if (ShowMsg(this, question, mbYesNo | mbIconQuestion) == idYes)
+                FOpenFile = QStr(destFile);
+        } else if (const std::string text = result.Text(); !text.empty()) {
             ShowMsg(this, text, mbOK);
+        }
     } catch (const std::exception& e) {
         // A source that cannot be read or a destination that cannot be written ends the merge.
         LogEvent(cLogMergeFailed, cIdent, lkError, std::string("Merge failed: ") + e.what());

@@ -8,6 +8,7 @@
 #include "uGuiText.h"
 #include "uRecFile.h"
 #include "uRecView.h"
+#include "uSheetExport.h"
 #include "uTimeRangeBox.h"
 
 #include <QApplication>
@@ -18,6 +19,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const char* const cFilterXml = N_("Excel file(*.xls)");
+const char* const cFilterXlsx = N_("Excel workbook (*.xlsx)");
+const char* const cFilterCsv = N_("CSV (*.csv)");
+
+} // namespace
 
 TExportSet::TExportSet(QWidget* aParent, TRecDocMgr* aDoc) : TDocForm(aParent) {
     if (aDoc != nullptr)
@@ -111,16 +122,20 @@ void TExportSet::ExportExcel2(int aLo, int aHi, int aStep) {
     const TRecFile* file = RecDoc();
     if (file == nullptr)
         return;
-    QString name;
-    if (!GuiHooks().SaveFileName(this, Tr("Excel file(*.xls)"), QStr(GetAppDir() + "Data"), name))
+    // The save dialog's filters, in the order of TExportFormat: the XML workbook first.
+    const QStringList filters{Tr(cFilterXml), Tr(cFilterXlsx), Tr(cFilterCsv)};
+    QString name, selected;
+    if (!GuiHooks().SaveFileName(this, filters.join(";;"), QStr(GetAppDir() + "Data"), name, &selected))
         return;
-    const std::string fileName = ExcelFileName(StdStr(name));
+    const auto chosen = static_cast<TExportFormat>(std::max<qsizetype>(filters.indexOf(selected), 0));
+    const TExportFormat format = ExportFormatFor(StdStr(name), chosen);
+    const std::string fileName = ExportFileName(StdStr(name), format);
 
     // Only Cancel acts while the rows are written.
     FExporting = true;
     FExport->setEnabled(false);
     FProgress->setValue(0);
-    const TExportResult result = ::ExportExcel2(*file, fileName, aLo, aHi, aStep, [this](int aPosition) {
+    const TExportResult result = ExportRows(*file, fileName, format, aLo, aHi, aStep, [this](int aPosition) {
         FProgress->setValue(aPosition);
         QCoreApplication::processEvents();
         return !FCancel;

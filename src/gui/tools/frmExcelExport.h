@@ -1,7 +1,8 @@
 // TExportSet ("Excel Export"): writes a time range of its document, thinned to every n-th row,
-// into a spreadsheet workbook (XML Spreadsheet 2003, saved as ".xls"). The export runs inside the
-// Export button's handler and keeps the window alive; Cancel stops it, leaving the rows written so
-// far, and closes the dialog.
+// into a spreadsheet file: the XML Spreadsheet 2003 workbook (".xls"), an xlsx workbook or CSV, as
+// the save dialog's filter (or the extension typed) asks. The export runs inside the Export
+// button's handler and keeps the window alive; Cancel stops it, leaving a complete file of the rows
+// written so far, and closes the dialog.
 #pragma once
 
 #include "frmDocForm.h"
@@ -22,7 +23,8 @@ public:
     // "&Export": the checks in order (row step, time range), each failure reported; then asks for
     // the file and writes it.
     void ExportClick();
-    // Asks for the workbook's name and writes rows aLo … aHi with step aStep; reports the result.
+    // Asks for the file's name and format and writes rows aLo … aHi with step aStep; reports the
+    // result.
     void ExportExcel2(int aLo, int aHi, int aStep);
     bool Exporting() const { return FExporting; }
 

@@ -142,6 +142,8 @@ TFileInfo::TFileInfo(QWidget* aParent, TRecDocMgr* aDoc) : TDocForm(aParent) {
     auto* ok = new QPushButton(Tr("&OK"), this);
     ok->setObjectName("OkButton");
     ok->setDefault(true);
+    // A read-only file is shown, never saved.
+    ok->setEnabled(RecDoc() == nullptr || !RecDoc()->ReadOnly());
     auto* cancel = new QPushButton(Tr("&Cancel"), this);
     cancel->setObjectName("CancelButton");
     // Kept for the layout the users know; it has no action.

@@ -93,9 +93,10 @@ int ShowGotoSet(TRecDocMgr* aDoc, QWidget* aParent) {
     return ShowDocDialog<TGotoSet>(aDoc, aParent);
 }
 
-int ShowMergeFile(QWidget* aParent) {
+QString ShowMergeFile(QWidget* aParent) {
     TMergeFile dialog(aParent);
-    return ExecCentred(dialog, aParent);
+    ExecCentred(dialog, aParent);
+    return dialog.OpenFile();
 }
 
 TFindSet* GetFindSet(TRecDocMgr* aDoc) {

@@ -25,8 +25,9 @@ int ShowFileInfo(TRecDocMgr* aDoc = nullptr, QWidget* aParent = nullptr);
 int ShowExcelExport(TRecDocMgr* aDoc = nullptr, QWidget* aParent = nullptr);
 int ShowReplaceSet(TRecDocMgr* aDoc = nullptr, QWidget* aParent = nullptr);
 int ShowGotoSet(TRecDocMgr* aDoc = nullptr, QWidget* aParent = nullptr);
-// The merge works on a folder; the active document, when there is one, is its reference file.
-int ShowMergeFile(QWidget* aParent = nullptr);
+// The merge works on a folder; the active document, when it lies there, is its reference file.
+// Returns the merged file when the user chose to open it, else an empty text.
+QString ShowMergeFile(QWidget* aParent = nullptr);
 
 // The find dialog of aDoc: created on first use, kept and freed by the document, so that Find Next
 // continues the last search. Null without a document.

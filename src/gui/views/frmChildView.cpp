@@ -2,16 +2,26 @@
 
 #include "uGuiText.h"
 #include "uKroEvents.h"
+#include "uRecFile.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
 TChildViewForm::TChildViewForm(TRecDocMgr* aDocMgr, const char* aCaption, QWidget* aParent)
     : QWidget(aParent), TChildView(aDocMgr), FCaptionId(aCaption) {
-    setWindowTitle(Tr(FCaptionId));
+    setWindowTitle(OwnTitle());
+}
+
+QString TChildViewForm::OwnTitle() const {
+    // The view's name, then its file's: "Trend View - Demo.NHD". The Window menu lists the child
+    // windows by these titles, so views of several files can be told apart.
+    if (DocMgr() == nullptr)
+        return Tr(FCaptionId);
+    return Tr(FCaptionId) + " - " + QFileInfo(QStr(DocMgr()->Data().FileName())).fileName();
 }
 
 TChildViewForm::~TChildViewForm() {
@@ -67,7 +77,7 @@ void TChildViewForm::FreeView() {
 bool TChildViewForm::event(QEvent* aEvent) {
     if (aEvent->type() == WM_LANG_CHANGED) {
         if (!FOwnCaption)
-            setWindowTitle(Tr(FCaptionId));
+            setWindowTitle(OwnTitle());
         UpdateView();
         return true;
     }

@@ -37,6 +37,9 @@ protected:
     bool event(QEvent* aEvent) override;
 
 private:
+    // The translated caption with the document's file name.
+    QString OwnTitle() const;
+
     const char* FCaptionId;
     bool FOwnCaption = false;
 };

@@ -4,6 +4,7 @@
 #include "frmRangeSet.h"
 #include "uGridReport.h"
 #include "uGuiText.h"
+#include "uPrintSetup.h"
 #include "uRecFile.h"
 
 #include <QAbstractTableModel>
@@ -265,13 +266,15 @@ void TGridView::SetTimeRange(TDateTime aX1, TDateTime aX2) {
     const TRecFile& file = DocMgr()->Data();
     FRowLo = file.TimeToRow(aX1);
     FRowHi = file.TimeToRow(aX2);
-    SetLineCount((FRowHi - FRowLo + 1) / FInterval);
+    // Every row of the range on the interval's grid has its line, the last row included when it
+    // lies on the grid (rows 96 … 120 at interval 2 are 13 lines), as the export writes them.
+    SetLineCount(MaxLines());
     FModel->Redraw();
 }
 
 void TGridView::SetInterval(int aValue) {
     FInterval = std::max(1, aValue);
-    SetLineCount((FRowHi - FRowLo + 1) / FInterval);
+    SetLineCount(MaxLines());
     FModel->Redraw();
 }
 
@@ -363,9 +366,12 @@ void TGridView::ShowContextMenu(const QPoint& aPos) {
     menu.exec(FGrid->viewport()->mapToGlobal(aPos));
 }
 
-void TGridView::Print(bool) {
+void TGridView::Print(bool aPreview) {
     if (DocMgr() == nullptr)
         return;
+    // The report prints from its preview, whose print dialog offers a PDF file.
+    if (!aPreview)
+        TellWhenNoPrinter(MainWindowWidget());
     if (LineCount() > cMaxReportLines) {
         TRangeSet range(nullptr, this);
         if (range.exec() != QDialog::Accepted)

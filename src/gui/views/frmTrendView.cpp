@@ -10,6 +10,7 @@
 #include "uRangeBar.h"
 #include "uRecFile.h"
 #include "uRulerLine.h"
+#include "uTimeZoom.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +42,11 @@ constexpr int cLineHeight = 16;
 constexpr int cLeftLabelRoom = 45;
 // From this many rows per pixel column on, a load reads each column's envelope instead of its rows.
 constexpr int cDenseRows = 4;
+// One notch of the mouse wheel narrows the time window to this part (or widens it by its inverse),
+// and with Shift moves it by this part of its width.
+constexpr double cWheelZoom = 0.8;
+constexpr double cWheelPan = 0.1;
+constexpr double cWheelNotch = 120;
 
 double Ms(TDateTime aTime) {
     return double(aTime.MSecs());
@@ -107,6 +114,7 @@ TTrendView::TTrendView(TRecDocMgr* aDocMgr, QWidget* aParent)
     bottom.Grid.Visible = false;
     bottom.MinorTickCount = 0;
     bottom.TickColor = silver;
+    bottom.DateOnDayChange = true;
     TChartAxis& left = FChart->LeftAxis();
     left.Automatic = false;
     left.LabelsMultiLine = true;
@@ -207,6 +215,15 @@ QSize TTrendView::sizeHint() const {
 }
 
 bool TTrendView::eventFilter(QObject* aWatched, QEvent* aEvent) {
+    if (aWatched == FChart && aEvent->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(aEvent);
+        // Shift+wheel pans; a horizontal wheel (or a system that turns Shift+wheel into one) too.
+        const QPoint delta = wheel->angleDelta();
+        const bool pan = (wheel->modifiers() & Qt::ShiftModifier) || (delta.y() == 0 && delta.x() != 0);
+        const int notches = delta.y() != 0 ? delta.y() : delta.x();
+        WheelTimeRange(int(wheel->position().x()), notches / cWheelNotch, pan);
+        return true;
+    }
     // The tolerances belong to the chart's size: when it changes by 5 % or more (the window is
     // maximised, say) the visible window is loaded again for the new pixels.
     if (aWatched == FChart && aEvent->type() == QEvent::Resize && !FCurves.empty()) {
@@ -391,6 +408,7 @@ void TTrendView::LoadChartSet() {
     // A format stored empty (no list item chosen) labels the time the way the default does.
     const std::string format = ini.ReadString(cSect, "X_Axis", "hh:mm:ss");
     bottom.DateTimeFormat = QStr(format.empty() ? std::string("hh:mm:ss") : format);
+    bottom.DayFormat = Tr("yyyy-mm-dd");
     bottom.Grid.DrawEvery = ini.ReadInteger(cSect, "X_Grid_Every", 1);
     bottom.MinorTickCount = std::max(ini.ReadInteger(cSect, "X_Grid_Minor", 0), 0);
     const QColor grid = ToQColor(TColor(ini.ReadInteger(cSect, "GridColor", 0x8000)));
@@ -494,6 +512,8 @@ void TTrendView::DataToCurve(const TRecFile& aFile) {
 
     const int width = std::max(FChart->width(), 1), height = std::max(FChart->height(), 1);
     FBarX->InitRange(Ms(end), Ms(start), Ms(end), Ms(start));
+    // Zooming in stops at a window of three rows, however long the file.
+    FBarX->SetMinSpan(std::min(2.0 * std::max(aFile.RecInterval(), 1) * 1000, Ms(end) - Ms(start)));
     FChart->BottomAxis().SetMinMax(Ms(start), Ms(end));
     FPoints.TolX = (Ms(end) - Ms(start)) / width;
 
@@ -531,7 +551,13 @@ void TTrendView::DataToCurve(const TRecFile& aFile) {
 
     FCurveList->SetChart(FChart);
     FZoomX = 0;
-    RangeToCurve(aFile);
+    // A view on the screen may still be taking its place (a new view is shown maximised right after
+    // it is filled): its load waits for the event loop and so happens once, for its final size.
+    // A hidden view loads at once.
+    if (isVisible())
+        Post(WM_TREND_RANGE);
+    else
+        RangeToCurve(aFile);
 }
 
 void TTrendView::RangeToCurve(const TRecFile& aFile) {
@@ -629,6 +655,34 @@ void TTrendView::BarXChange() {
     if (!FBarX->Moving())
         FZoomX = 0;
     Post(WM_TREND_RANGE);
+}
+
+void TTrendView::WholeRange() {
+    SetTimeRange(FromMs(FBarX->Min()), FromMs(FBarX->Max()));
+}
+
+void TTrendView::WheelTimeRange(int aX, double aSteps, bool aPan) {
+    if (FCurves.empty() || aSteps == 0)
+        return;
+    const TTimeSpan window{FBarX->PosLo(), FBarX->PosHi()}, whole{FBarX->Min(), FBarX->Max()};
+    const TRangeBarOptions options = FBarX->Options();
+    TTimeSpan next;
+    if (aPan) {
+        if (options & rboPanLock)
+            return;
+        next = PanTimeSpan(window, whole, -aSteps * cWheelPan * window.Width());
+    } else {
+        if (options & (rboLoLock | rboHiLock))
+            return;
+        next = ZoomTimeSpan(window, whole, FChart->BottomAxis().CalcPosPoint(aX),
+                            std::pow(cWheelZoom, aSteps), FBarX->MinSpan());
+    }
+    if (next.Lo == window.Lo && next.Hi == window.Hi)
+        return;
+    FBarX->SetPosLo(next.Lo);
+    FBarX->SetPosHi(next.Hi);
+    FBarX->update();
+    BarXChange();
 }
 
 void TTrendView::BarYChange() {

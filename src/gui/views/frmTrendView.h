@@ -56,7 +56,8 @@ public:
 
     // Applies the display settings to the chart.
     void LoadChartSet();
-    // Rebuilds curves, ranges and buffers from aFile, then loads the visible window.
+    // Rebuilds curves, ranges and buffers from aFile, then loads the visible window: at once when
+    // the view is hidden, else when the event loop turns (once, at the size the view settles on).
     void DataToCurve(const TRecFile& aFile);
     // Reloads the points of the visible window when the zoom has changed by 5 % or more. A window of
     // many rows per pixel column is loaded column by column from the envelopes of the rows (the
@@ -66,6 +67,13 @@ public:
     // The curve commands of the main window and the context menu.
     void SetAllCurveVisible(bool aValue);
     void SetGroupCurveVisible(bool aPrior);
+    // "Whole Range" (Curve menu, Home): the time window back to the whole file.
+    void WholeRange();
+    // The mouse wheel over the chart at pixel aX: aSteps notches (positive: away from the user)
+    // narrow the time window around the time under the pointer, or with aPan move it earlier by a
+    // tenth of its width each. Through the range bar, so its thumbs, the cursor and the reload
+    // follow; a recording's window, which cannot be resized, only pans.
+    void WheelTimeRange(int aX, double aSteps, bool aPan);
     // "&Curve Setting": toggles its check mark; the curve list shows exactly while it is set.
     void ToggleCurveSetting();
     void SyncCurveVisible();
@@ -128,7 +136,7 @@ private:
     QAction* FCurveSetting;
 
     TRulerLineTool* FRulerLine;
-    TRangeBar* FBarX;
+    TRangeBar* FBarX; // its least span: two record intervals
     TRangeBar* FBarY;
     int FVisibleCount = 0;
     int FShowIdx = -1;

@@ -2,5 +2,6 @@
 list(APPEND KRO_GUI_SOURCES
   views/uRangeBar.cpp
   views/uTrendPoints.cpp
+  views/uTimeZoom.cpp
   views/frmKroConfig.cpp
   views/frmTrendView.cpp)

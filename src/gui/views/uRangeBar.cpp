@@ -76,7 +76,7 @@ double TRangeBar::PixelsToValue(int aPixels) const {
 }
 
 double TRangeBar::MinSpan() const {
-    return PixelsToValue(Geometry().T);
+    return FMinSpan >= 0 ? FMinSpan : PixelsToValue(Geometry().T);
 }
 
 void TRangeBar::UpdatePointer(int aAlong) {

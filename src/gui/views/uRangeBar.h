@@ -53,9 +53,13 @@ public:
     TGeometry Geometry() const;
     // What lies at coordinate aPos along the bar (all comparisons strict).
     THit HitTest(int aPos) const;
-    // The value of aPixels pixels of movement along the bar, and the smallest sub-range allowed.
+    // The value of aPixels pixels of movement along the bar, and the smallest sub-range a drag
+    // leaves: the value of a thumb's width, unless SetMinSpan set one (a time window may be far
+    // narrower than a thumb's worth of a long file).
     double PixelsToValue(int aPixels) const;
     double MinSpan() const;
+    // aValue >= 0: the smallest sub-range; negative: a thumb's width again.
+    void SetMinSpan(double aValue) { FMinSpan = aValue; }
 
 protected:
     void paintEvent(QPaintEvent* aEvent) override;
@@ -76,4 +80,5 @@ private:
     int FX = 0, FY = 0;
     int FIdx = rbhNone;
     bool FMoving = false;
+    double FMinSpan = -1;
 };

@@ -96,10 +96,15 @@ bool TTcpPeer::ReadRequest(int aFd, TBytes& aFrame) {
 }
 
 TBytes TTcpPeer::ReplyTo(const TBytes& aRequest, const TBytes& aPdu) {
+    // Sized once: GCC 12 takes an insert behind a list of seven for a write past its end.
     const size_t len = aPdu.size() + 1;
-    TBytes f{aRequest[0], aRequest[1], 0, 0, static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(len),
-             aRequest[6]};
-    f.insert(f.end(), aPdu.begin(), aPdu.end());
+    TBytes f(6 + len);
+    f[0] = aRequest[0];
+    f[1] = aRequest[1];
+    f[4] = static_cast<uint8_t>(len >> 8);
+    f[5] = static_cast<uint8_t>(len);
+    f[6] = aRequest[6];
+    std::copy(aPdu.begin(), aPdu.end(), f.begin() + 7);
     return f;
 }
 

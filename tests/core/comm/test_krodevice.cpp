@@ -485,7 +485,12 @@ TEST_P(KroRecording, RecordsWhatTheRecorderServed) {
     const std::string source = FHome / "source.NHD";
     {
         TRecFile f(source);
-        f.NewTestData({2, 16, 1, static_cast<uint16_t>(version)});
+        f.NewTestData({.Rows = 2,
+                       .Channels = 16,
+                       .Interval = 1,
+                       .Version = static_cast<uint16_t>(version),
+                       .Seed = 1,
+                       .Start = {}});
     }
     TSimLink link = StartSimLink(tcp, {"--chan-from", source, "--version", std::to_string(version), "--wave",
                                        "count", "--no-history"});

@@ -6,6 +6,7 @@
 #include "uKroHistory.h"
 #include "uRecFile.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -100,7 +101,8 @@ protected:
         SetDeviceHost(&FStation);
         FSource = FHome / "source.NHD";
         TRecFile src(FSource);
-        src.NewTestData(TTestDataOptions{cRows, cChans, 1, 1});
+        src.NewTestData(TTestDataOptions{
+            .Rows = cRows, .Channels = cChans, .Interval = 1, .Version = 1, .Seed = 1, .Start = {}});
     }
     void TearDown() override {
         FTree.reset();
@@ -267,8 +269,12 @@ TEST_F(KroHistory, ARecorderThatFallsSilentLeavesTheWholeRowsReceived) {
     const int rows = blocks * cBlock / (2 * cChans);
     EXPECT_EQ(dev->History().RowsWritten(), rows);
     ExpectRowsOfSource(target, 0, rows);
-    EXPECT_NE(dev->History().LastError().find("partial"), std::string::npos);
-    EXPECT_TRUE(FLog.Has("partial"));
+    // In the language of the station, whichever it is.
+    char partial[160];
+    std::snprintf(partial, sizeof partial, TranslateText("history file %d is partial: %d of %d rows").c_str(),
+                  0, rows, cRows);
+    EXPECT_EQ(dev->History().LastError(), partial);
+    EXPECT_TRUE(FLog.Has(partial));
     EXPECT_FALSE(FLog.Has("is finished."));
     Close();
 }

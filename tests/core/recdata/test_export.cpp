@@ -2,6 +2,9 @@
 #include "uExcelExport.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <iterator>
 
 namespace {
 
@@ -228,8 +231,19 @@ TEST_F(Export, CancelKeepsTheRowsWrittenSoFar) {
     EXPECT_EQ((std::vector<int>{0, 0, 10, 20}), seen) << "the start, then rows 0, 100 and 200";
     const std::string xml = TTempFolder::ReadAll(FOut);
     EXPECT_EQ(IndexAndTimes(xml).size(), 201u) << "the row being written when Cancel came is complete";
-    EXPECT_EQ(xml.substr(xml.size() - 7), "</Row>\n");
-    EXPECT_EQ(Count(xml, "</Workbook>"), 0u);
+    // The workbook is closed: one worksheet of the heading and the 201 rows, well-formed.
+    EXPECT_EQ(xml.substr(xml.size() - std::string(cGoldenSheetTail).size() - 12),
+              cGoldenSheetTail + std::string("</Workbook>\n"));
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(xml.c_str())) << "the cancelled workbook parses";
+    const pugi::xml_node table = doc.child("Workbook").child("Worksheet").child("Table");
+    EXPECT_EQ(std::distance(table.children("Row").begin(), table.children("Row").end()), 202);
+
+    // Stopped before the first row: a closed workbook of one worksheet holding its heading row.
+    ASSERT_EQ(ExportExcel2(*file, FOut, 0, 999, 1, [](int) { return false; }).Status, esCancelled);
+    ASSERT_TRUE(doc.load_file(std::string(FOut).c_str()));
+    const pugi::xml_node empty = doc.child("Workbook").child("Worksheet").child("Table");
+    EXPECT_EQ(std::distance(empty.children("Row").begin(), empty.children("Row").end()), 1);
 }
 
 TEST_F(Export, ProgressRoundsHalvesToEven) {

@@ -84,6 +84,17 @@ TEST_F(Merge, FillsTheGapWithBreakRowsAndCopiesTheRawSamples) {
     EXPECT_EQ(bytes.substr(256, 320), bBytes.substr(256, 320)) << "channel records";
     EXPECT_EQ(dest->SumData().Accums[0].Flow, 20.0f);
 
+    // The report: the rows written and the gap filled.
+    EXPECT_EQ(r.Rows, 52);
+    EXPECT_EQ(r.Size, uint64_t(DataOffset(2) + 4 * 52));
+    ASSERT_EQ(r.Gaps.size(), 1u);
+    EXPECT_EQ(r.Gaps[0].Start, At(12, 5, 0));
+    EXPECT_EQ(r.Gaps[0].End, At(12, 5, 10));
+    EXPECT_EQ(r.Gaps[0].Rows, 2);
+    EXPECT_EQ(r.Text(),
+              "52 rows written into " + FDest +
+                  ".\r\nGap filled with break rows: 2021-03-04 12:05:00 -- 2021-03-04 12:05:10, 2 rows");
+
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front(), 0);
     EXPECT_EQ(progress.back(), 100);
@@ -300,4 +311,68 @@ TEST_F(Merge, ASourceThatCannotBeOpenedRaisesAndLeavesNoDestination) {
     TRecFile holder(b); // another record file holds B for writing
     EXPECT_THROW(Run(), ERecFileError);
     EXPECT_FALSE(std::filesystem::exists(FDest));
+}
+
+TEST_F(Merge, RefusesADestinationTheDiskCannotHoldAndNamesItsSize) {
+    // Ten years between two recordings at one row per second: some 315 million break rows, 1.26 GB,
+    // against a disk with one GB free.
+    TTestFileSpec spec;
+    spec.Interval = 1;
+    Source("A.NHD", At(12, 0, 0), 30, 1, spec);
+    spec.Start = TDateTime::Encode(2031, 3, 4, 12, 0, 0);
+    Source("B.NHD", spec.Start, 20, 2, spec);
+    const int64_t rows = spec.Start.MSecsSince(At(12, 0, 0)) / 1000 + 20;
+    const uint64_t size = uint64_t(DataOffset(2) + 4 * rows);
+
+    std::string asked;
+    TRecFileMerge merge;
+    merge.SetOnFreeSpace([&](const std::string& aFolder) {
+        asked = aFolder;
+        return uint64_t(1) << 30;
+    });
+    const TMergeResult r = merge.MergeSrcFiles(nullptr, FSrc, FDest);
+    EXPECT_EQ(r.Check, mcNoSpace);
+    EXPECT_EQ(r.Rows, rows);
+    EXPECT_EQ(r.Size, size);
+    EXPECT_EQ(asked + "/", FTmp.Dir()) << "the destination's folder is asked";
+    EXPECT_EQ(r.Text(), "The merged file needs " + std::to_string(size) + " bytes, but its disk has only " +
+                            std::to_string(uint64_t(1) << 30) + " bytes free, action is stopped!");
+    EXPECT_FALSE(std::filesystem::exists(FDest)) << "nothing is written";
+}
+
+TEST_F(Merge, AFileThatJustFitsTheDiskIsWritten) {
+    Source("A.NHD", At(12, 0, 0), 30, 1);
+    Source("B.NHD", At(12, 5, 20), 20, 2);
+    const uint64_t size = uint64_t(DataOffset(2) + 4 * 52); // A, two break rows, B
+    for (const uint64_t free : {size - 1, size}) {
+        SCOPED_TRACE(free);
+        TRecFileMerge merge;
+        merge.SetOnFreeSpace([&](const std::string&) { return free; });
+        const TMergeResult r = merge.MergeSrcFiles(nullptr, FSrc, FDest);
+        EXPECT_EQ(r.Check, free < size ? mcNoSpace : mcDone) << r.Text();
+        EXPECT_EQ(std::filesystem::exists(FDest), free >= size);
+    }
+    EXPECT_EQ(TTempFolder::ReadAll(FDest).size(), size);
+}
+
+TEST_F(Merge, TheActiveDocumentIsTheReferenceOnlyInTheChosenFolder) {
+    // B is the folder's first file by name; the document A2 lies elsewhere.
+    const std::string a = Source("2-A.NHD", At(12, 0, 0), 30, 1);
+    const std::string b = Source("1-B.NHD", At(12, 5, 20), 20, 2);
+    TTestFileSpec other;
+    other.UnitName = "Elsewhere";
+    std::filesystem::create_directory(FTmp / "other");
+    WriteTestFile(FTmp / "other/A2.NHD", other, CodesOf(3));
+    const auto outside = LoadTestFile(FTmp / "other/A2.NHD");
+
+    EXPECT_EQ(TRecFileMerge::ReferFileName(outside->FileName(), FSrc), b);
+    EXPECT_EQ(TRecFileMerge::ReferFileName(a, FSrc), a);
+    EXPECT_EQ(TRecFileMerge::ReferFileName("", FSrc), b);
+    EXPECT_EQ(TRecFileMerge::ReferFileName("", FTmp / "nothing"), "");
+
+    // With the outside document the folder merges by itself, under B's headers.
+    const TMergeResult r = Run(mrAll, {}, outside.get());
+    ASSERT_TRUE(r.Done()) << r.Text();
+    EXPECT_EQ(TTempFolder::ReadAll(FDest).substr(0, 128), TTempFolder::ReadAll(b).substr(0, 128));
+    EXPECT_EQ(r.Rows, 52) << "the outside document adds no rows";
 }

@@ -100,7 +100,8 @@ TEST_F(RecFileWrite, PositionalReadsWritesSeekAndClear) {
 
 TEST_F(RecFileWrite, WriteRealDataLeavesAnEmptyFileOfTwoHeaders) {
     TRecFile f(Path());
-    f.NewTestData(TTestDataOptions{10, 2, 1, 0});
+    f.NewTestData(
+        TTestDataOptions{.Rows = 10, .Channels = 2, .Interval = 1, .Version = 0, .Seed = 1, .Start = {}});
     const TDateTime before = TDateTime::Now();
     f.WriteRealData();
     EXPECT_EQ(f.FileSize(), 256u);
@@ -405,7 +406,8 @@ TEST_F(RecFileWrite, NewTestDataWritesTheDescribedDay) {
 
 TEST_F(RecFileWrite, NewTestDataScalesToTheRequestedSize) {
     TRecFile f(Path());
-    f.NewTestData(TTestDataOptions{10, 3, 5, 1});
+    f.NewTestData(
+        TTestDataOptions{.Rows = 10, .Channels = 3, .Interval = 5, .Version = 1, .Seed = 1, .Start = {}});
     EXPECT_EQ(f.RowCount(), 10);
     EXPECT_EQ(f.UnitInfo().Version, 1);
     EXPECT_EQ(f.RecInterval(), 5);
@@ -413,10 +415,14 @@ TEST_F(RecFileWrite, NewTestDataScalesToTheRequestedSize) {
     EXPECT_EQ(f.SumData().SumNum, 3);
     EXPECT_EQ(f.FileSize(), uint64_t(TNhdImage::DataOff(3) + 6 * 10));
     EXPECT_EQ(f.GetRecChan(2)->ChName(), "通道3");
-    f.NewTestData(TTestDataOptions{0, 70, 1, 0});
+    f.NewTestData(
+        TTestDataOptions{.Rows = 0, .Channels = 70, .Interval = 1, .Version = 0, .Seed = 1, .Start = {}});
     EXPECT_EQ(f.RowCount(), 0);
     EXPECT_EQ(f.SumData().SumNum, 60);
-    for (const TTestDataOptions& bad : {TTestDataOptions{-1, 4, 1, 0}, TTestDataOptions{1, 0, 1, 0},
-                                        TTestDataOptions{1, 65536, 1, 0}, TTestDataOptions{1, 4, 0, 0}})
+    for (const TTestDataOptions& bad :
+         {TTestDataOptions{.Rows = -1, .Channels = 4, .Interval = 1, .Version = 0, .Seed = 1, .Start = {}},
+          TTestDataOptions{.Rows = 1, .Channels = 0, .Interval = 1, .Version = 0, .Seed = 1, .Start = {}},
+          TTestDataOptions{.Rows = 1, .Channels = 65536, .Interval = 1, .Version = 0, .Seed = 1, .Start = {}},
+          TTestDataOptions{.Rows = 1, .Channels = 4, .Interval = 0, .Version = 0, .Seed = 1, .Start = {}}})
         EXPECT_THROW(f.NewTestData(bad), std::invalid_argument);
 }

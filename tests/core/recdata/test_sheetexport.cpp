@@ -5,12 +5,43 @@
 #include "uSheetExport.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
 
 namespace {
 
 constexpr uint16_t cBreak = 0xFFFF;
+
+size_t CsvLines(const std::string& aText) {
+    return static_cast<size_t>(std::count(aText.begin(), aText.end(), '\n'));
+}
+
+// The first worksheet's XML of an xlsx workbook, read by the system's unzip tool; empty without one.
+std::string SheetXml(const std::string& aBook) {
+    const std::string xml = aBook + ".sheet1.xml";
+    const std::string cmd = "unzip -p '" + aBook + "' xl/worksheets/sheet1.xml > '" + xml + "' 2>/dev/null";
+    return std::system(cmd.c_str()) == 0 ? TTempFolder::ReadAll(xml) : std::string();
+}
+
+// The workbook converted to CSV by LibreOffice, as the end-to-end export test reads workbooks;
+// empty where LibreOffice is not installed.
+std::string ConvertedCsv(const std::string& aBook) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+        return {};
+    const std::filesystem::path book(aBook);
+    const std::string dir = book.parent_path() / "lo";
+    const std::string cmd = "soffice -env:UserInstallation=file://" + dir +
+                            "/profile --headless --convert-to csv --outdir '" + dir + "' '" + aBook +
+                            "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0)
+        return {};
+    return TTempFolder::ReadAll(dir + "/" + book.stem().string() + ".csv");
+}
 
 class SheetExport : public ::testing::Test {
 protected:
@@ -75,10 +106,24 @@ TEST_F(SheetExport, ACancelledExportIsAWholeFileOfTheRowsWritten) {
         const std::string bytes = TTempFolder::ReadAll(out);
         if (format == efCsv) {
             EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
-        } else {
-            // A closed zip container ends with its end-of-central-directory record.
-            ASSERT_GT(bytes.size(), 22u);
-            EXPECT_NE(bytes.rfind("PK\x05\x06"), std::string::npos);
+            EXPECT_EQ(CsvLines(bytes), 201u); // the heading and rows 0 … 199, each whole
+            EXPECT_NE(bytes.find("\r\n200,"), std::string::npos);
+            continue;
+        }
+        // A closed zip container ends with its end-of-central-directory record.
+        ASSERT_GT(bytes.size(), 22u);
+        EXPECT_NE(bytes.rfind("PK\x05\x06"), std::string::npos);
+        const std::string sheet = SheetXml(out);
+        if (sheet.empty())
+            continue; // no unzip here
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(sheet.c_str()));
+        const pugi::xml_node data = doc.child("worksheet").child("sheetData");
+        EXPECT_EQ(std::distance(data.children("row").begin(), data.children("row").end()), 201);
+        // A spreadsheet program opens it and finds the rows (where LibreOffice is installed).
+        const std::string converted = ConvertedCsv(out);
+        if (!converted.empty()) {
+            EXPECT_EQ(CsvLines(converted), 201u);
         }
     }
 }
@@ -88,6 +133,11 @@ TEST_F(SheetExport, NamesFormatsAndRefusals) {
     EXPECT_EQ(ExportFormatOf("b.csv"), efCsv);
     EXPECT_EQ(ExportFormatOf("b.xls"), efXml);
     EXPECT_EQ(ExportFormatOf("b"), efXml);
+    // A save dialog's answer: the extension typed wins over the filter left selected.
+    EXPECT_EQ(ExportFormatFor("b.CSV", efXml), efCsv);
+    EXPECT_EQ(ExportFormatFor("b.xls", efXlsx), efXml);
+    EXPECT_EQ(ExportFormatFor("b.txt", efXlsx), efXlsx);
+    EXPECT_EQ(ExportFormatFor("b", efCsv), efCsv);
     EXPECT_EQ(ExportFileName("d/b.txt", efXlsx), "d/b.xlsx");
     EXPECT_EQ(ExportFileName("d/b", efCsv), "d/b.csv");
     EXPECT_EQ(ExportFileName("d/b.csv", efXml), "d/b.xls");

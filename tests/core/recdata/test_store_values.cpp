@@ -162,7 +162,8 @@ TEST_F(StoreValues, GeneratedFilesOfBothVersionsReadAsTheirDecoding) {
         const std::string path = FTmp / ("gen" + std::to_string(version) + ".NHD");
         {
             TRecFile f(path);
-            f.NewTestData(TTestDataOptions{5000, 5, 2, version});
+            f.NewTestData(TTestDataOptions{
+                .Rows = 5000, .Channels = 5, .Interval = 2, .Version = version, .Seed = 1, .Start = {}});
             TChanInfo ruler = f.GetRecChan(3)->Info();
             ruler.Axis = 2; // a channel on a ruler axis keeps its units in a percent walk
             f.SetChanInfo(3, ruler);

@@ -85,7 +85,7 @@ public:
         OpenNames.pop_front();
         return true;
     }
-    bool SaveFileName(QWidget*, const QString&, const QString&, QString&) override {
+    bool SaveFileName(QWidget*, const QString&, const QString&, QString&, QString*) override {
         ++FileDialogs;
         return false;
     }

@@ -1,6 +1,7 @@
 // The main window: command states with and without a document, opening files, the language
 // switch, closing during acquisition, the run-mode switch and the watermark.
 #include "AppTestKit.h"
+#include "MainWindowKit.h"
 #include "frmGridView.h"
 #include "frmRecMgrMain.h"
 #include "frmSysEvent.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -25,47 +27,6 @@
 
 namespace {
 
-using TCmd = TRecMgrMain::TCmd;
-
-// A sample recording of aRows rows (the file is closed again when this returns).
-std::string MakeRecording(const TAppTestHome& aHome, const std::string& aName, int aRows, int aChannels) {
-    const std::string path = aHome.Path(aName);
-    TRecFile file(path);
-    TTestDataOptions options;
-    options.Rows = aRows;
-    options.Channels = aChannels;
-    file.NewTestData(options);
-    return path;
-}
-
-// The shown main window of one test, with its event view.
-struct TShownMain {
-    TRecMgrMain Main;
-    TShownMain() {
-        new TSysEvent(&Main);
-        Main.show();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
-    bool Enabled(TCmd aCmd) const { return Main.Action(aCmd)->isEnabled(); }
-    QStringList EnabledOf(std::initializer_list<TCmd> aCmds) {
-        QStringList names;
-        Main.Update_Actions();
-        for (TCmd cmd : aCmds)
-            if (Enabled(cmd))
-                names << Main.Action(cmd)->objectName();
-        return names;
-    }
-    QStringList DisabledOf(std::initializer_list<TCmd> aCmds) {
-        QStringList names;
-        Main.Update_Actions();
-        for (TCmd cmd : aCmds)
-            if (!Enabled(cmd))
-                names << Main.Action(cmd)->objectName();
-        return names;
-    }
-};
-
 // Commands that need a document and that this station can already carry out.
 const std::initializer_list<TCmd> cDocCommands = {
     TRecMgrMain::cmFilePrint,          TRecMgrMain::cmFilePreview,       TRecMgrMain::cmFileClose,
@@ -76,28 +37,14 @@ const std::initializer_list<TCmd> cDocCommands = {
     TRecMgrMain::cmEditReplace,        TRecMgrMain::cmViewSumData,       TRecMgrMain::cmViewFileInfo,
     TRecMgrMain::cmToolStatData,       TRecMgrMain::cmViewPolar};
 // Commands whose dialog or view does not exist yet: disabled whatever the state.
-const std::initializer_list<TCmd> cNotYet = {TRecMgrMain::cmFileHis, TRecMgrMain::cmViewBar,
-                                             TRecMgrMain::cmViewDigit};
+const std::initializer_list<TCmd> cNotYet = {TRecMgrMain::cmViewBar, TRecMgrMain::cmViewDigit};
 // Commands that are always there (in single-device mode, the mode of these tests).
 const std::initializer_list<TCmd> cAlways = {
     TRecMgrMain::cmFileOpen,      TRecMgrMain::cmFileExit,    TRecMgrMain::cmViewTooBar,
     TRecMgrMain::cmViewStatusBar, TRecMgrMain::cmViewEvent,   TRecMgrMain::cmHelpAbout,
     TRecMgrMain::cmLangChinese,   TRecMgrMain::cmLangEnglish, TRecMgrMain::cmModeSingle,
     TRecMgrMain::cmModeMulti,     TRecMgrMain::cmFileMerge,   TRecMgrMain::cmFileNew,
-    TRecMgrMain::cmToolComSet};
-
-// The documents opened from files (the recorder of single-device mode has one of its own).
-std::vector<TRecDocMgr*> FileDocs() {
-    std::vector<TRecDocMgr*> docs;
-    for (TRecDocMgr* doc : RecDocs())
-        if (doc->Device() == nullptr)
-            docs.push_back(doc);
-    return docs;
-}
-
-QString Product() {
-    return FormatText("%s %s", {Tr("KRO"), Tr("2.0.1")});
-}
+    TRecMgrMain::cmToolComSet,    TRecMgrMain::cmFileHis};
 
 } // namespace
 
@@ -154,8 +101,8 @@ void TestMainWindow::CommandStatesFollowTheActiveDocument() {
     QVERIFY(!w.Enabled(TRecMgrMain::cmOnlineRoll));    // a file, not a recording
     QVERIFY(main.CurveMenu()->isEnabled());            // a trend view in front
     // The maximised view's caption follows, as in every multi-document frame.
-    QCOMPARE(main.windowTitle(),
-             FormatText("%s [%s]", {Product(), QStr(path)}) + " - [" + Tr("Trend View") + "]");
+    QCOMPARE(main.windowTitle(), FormatText("%s [%s]", {Product(), QStr(path)}) + " - [" + Tr("Trend View") +
+                                     " - " + QFileInfo(QStr(path)).fileName() + "]");
     QCOMPARE(main.StatusPanel(1)->text(), Tr("Channel num:") + " 3");
     QCOMPARE(main.StatusPanel(3)->text(), Tr("Record Interval:") + " 1");
     QCOMPARE(main.StatusPanel(4)->text(), Tr("Total time:") + " 1H0M0S");

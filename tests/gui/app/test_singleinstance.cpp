@@ -2,6 +2,8 @@
 // one to come to the front and ends with 0; "-s" starts another one; a station that was killed
 // leaves nothing that refuses the next start.
 #include "AppTestKit.h"
+#include "uGuiText.h"
+#include "uRecFile.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -53,12 +55,21 @@ public:
         return file.readLine().trimmed().toLongLong();
     }
     // How many times the running stations have been asked to come to the front (their logs).
-    int RaiseCount() const {
+    int RaiseCount() const { return LogCount(cRaised); }
+    // How many times aText stands in the logs of the stations.
+    int LogCount(const QString& aText) const {
         int count = 0;
         QDirIterator it(FHome->path() + "/Data/Log", {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
-            count += ReadUtf16File(it.next()).count(cRaised);
+            count += ReadUtf16File(it.next()).count(aText);
         return count;
+    }
+    // A small history file in the stations' folder.
+    QString Recording(const QString& aName) const {
+        const QString path = FHome->path() + "/" + aName;
+        TRecFile file(StdStr(path));
+        file.NewTestData({.Rows = 10, .Channels = 2, .Interval = 1, .Version = 0, .Seed = 1, .Start = {}});
+        return path;
     }
 
 private:
@@ -82,6 +93,7 @@ public:
 private Q_SLOTS:
     void ASecondStartRaisesTheFirstAndEnds();
     void AKilledStationDoesNotBlockTheNextStart();
+    void TheFileOfAFurtherStartOpensInTheRunningStation();
 };
 
 void TestSingleInstance::ASecondStartRaisesTheFirstAndEnds() {
@@ -116,6 +128,25 @@ void TestSingleInstance::AKilledStationDoesNotBlockTheNextStart() {
     QVERIFY(EndsWithZero(s.Start()));
     QTRY_COMPARE_WITH_TIMEOUT(s.RaiseCount(), 1, 30000);
     QCOMPARE(next.state(), QProcess::Running);
+}
+
+void TestSingleInstance::TheFileOfAFurtherStartOpensInTheRunningStation() {
+    const QString cOpened = "Open elapsed";
+    TStations s;
+    QProcess& first = s.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.SocketName()), 30000);
+    QVERIFY(EndsWithZero(s.Start({s.Recording("one.NHD")})));
+    QTRY_COMPARE_WITH_TIMEOUT(s.LogCount(cOpened), 1, 30000);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    // "-s" and the file in either order: a station of its own that opens the file. (Each in a
+    // folder of its own: stations started in the same minute would share one log file.)
+    for (const bool fileFirst : {false, true}) {
+        TStations alone;
+        const QString file = alone.Recording("two.NHD");
+        alone.Start(fileFirst ? QStringList{file, "-s"} : QStringList{"-s", file});
+        QTRY_COMPARE_WITH_TIMEOUT(alone.LogCount(cOpened), 1, 30000);
+    }
 }
 
 KRO_APP_TEST_MAIN(TestSingleInstance)

@@ -12,6 +12,7 @@ class TestChartAxis : public QObject {
 private Q_SLOTS:
     void ValuesAndPixelsConvertBothWays();
     void DateTimeLabelsFollowTheFormat();
+    void LabelsOfARangeOfDaysCarryTheDateAtEachNewDay();
     void LabelsKeepApart();
     void CustomAxesStandInTheMargins();
     void DrawsToABitmapAndBack();
@@ -68,6 +69,54 @@ void TestChartAxis::DateTimeLabelsFollowTheFormat() {
     axis.DateTimeFormat = "hh:mm yy-MM-dd";
     axis.LabelsMultiLine = true;
     QCOMPARE(axis.LabelLines(double(t.MSecs())), (QStringList{"13:05", "21-03-04"}));
+}
+
+void TestChartAxis::LabelsOfARangeOfDaysCarryTheDateAtEachNewDay() {
+    const QFontMetrics metrics(QFont("DejaVu Sans", 8));
+    const TDateTime from = TDateTime::Encode(2021, 3, 4, 18, 0, 0);
+    const struct {
+        const char* Name;
+        QString Format;
+        double Hours;      // the axis' span
+        QString DayFormat; // "" keeps the default
+        bool Dated;
+    } cases[] = {
+        {"two days", "hh:mm:ss", 48, "", true},
+        {"a day and a minute", "hh:mm", 24 + 1 / 60.0, "", true},
+        {"in Chinese", "hh:mm", 30, QString::fromUtf8("yyyy年m月d日"), true},
+        {"one day at most", "hh:mm:ss", 24, "", false},
+        {"a format that dates every label", "hh:mm yy-MM-dd", 48, "", false},
+    };
+    for (const auto& c : cases) {
+        TChartAxis axis(true, false);
+        axis.DateTime = true;
+        axis.LabelsMultiLine = true;
+        axis.DateOnDayChange = true;
+        axis.DateTimeFormat = c.Format;
+        if (!c.DayFormat.isEmpty())
+            axis.DayFormat = c.DayFormat;
+        axis.SetMinMax(double(from.MSecs()), double(from.MSecs()) + std::round(c.Hours * 3600e3));
+        axis.Place(0, 1000, 0);
+        axis.CalcLabels(metrics);
+        const std::vector<double>& labels = axis.LabelValues();
+        QVERIFY2(labels.size() > 3, c.Name);
+        int dated = 0;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            const TDateTime t = TDateTime::FromMSecs(std::llround(labels[i]));
+            const bool newDay =
+                i == 0 || t.Decode().Day != TDateTime::FromMSecs(std::llround(labels[i - 1])).Decode().Day;
+            const QStringList lines = axis.LabelLines(labels[i]);
+            const bool hasDate = lines.size() == 2 && !c.Format.contains(' ');
+            QVERIFY2(hasDate == (c.Dated && newDay), c.Name);
+            if (hasDate) {
+                ++dated;
+                QCOMPARE(lines[1], FormatDateTimeText(axis.DayFormat, t));
+            }
+        }
+        QVERIFY2((dated >= 2) == c.Dated, c.Name); // the first label and at least one new day
+    }
+    // The Chinese date as it reads.
+    QCOMPARE(FormatDateTimeText(QString::fromUtf8("yyyy年m月d日"), from), QString::fromUtf8("2021年3月4日"));
 }
 
 void TestChartAxis::LabelsKeepApart() {

@@ -36,7 +36,8 @@ class TSaveHooks : public TScriptedHooks {
 public:
     std::deque<QString> SaveNames;
     QStringList SaveFilters;
-    bool SaveFileName(QWidget*, const QString& aFilter, const QString&, QString& aFileName) override {
+    bool SaveFileName(QWidget*, const QString& aFilter, const QString&, QString& aFileName,
+                      QString*) override {
         ++FileDialogs;
         SaveFilters << aFilter;
         if (SaveNames.empty())

@@ -17,18 +17,23 @@
 #include <iterator>
 
 // Message boxes recorded and answered with OK; the save dialog and the folder browser answer what
-// the test sets (an empty answer is a cancel).
+// the test sets (an empty answer is a cancel). The save dialog leaves SaveFilterAnswer selected
+// (the first of its filters when empty).
 class TDataToolHooks : public TScriptedHooks {
 public:
     QString SaveAnswer;
+    QString SaveFilterAnswer;
     std::string FolderAnswer;
     int SaveAsked = 0;
-    bool SaveFileName(QWidget*, const QString& aFilter, const QString&, QString& aFileName) override {
+    bool SaveFileName(QWidget*, const QString& aFilter, const QString&, QString& aFileName,
+                      QString* aSelectedFilter) override {
         ++SaveAsked;
         LastFilter = aFilter;
         if (SaveAnswer.isEmpty())
             return false;
         aFileName = SaveAnswer;
+        if (aSelectedFilter != nullptr)
+            *aSelectedFilter = SaveFilterAnswer.isEmpty() ? aFilter.section(";;", 0, 0) : SaveFilterAnswer;
         return true;
     }
     bool SelectFolder(void*, const std::string&, const std::string&, std::string& aFolder) override {

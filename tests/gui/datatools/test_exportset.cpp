@@ -1,11 +1,18 @@
 // The export dialog: its checks and messages in order, the workbook it writes (the same bytes as
-// kro-cli export for the same range and step), the save dialog's answers, Cancel during the
-// export and a file that cannot be replaced.
+// kro-cli export for the same range and step), the save dialog's answers and formats, Cancel during
+// the export and a file that cannot be replaced.
 #include "DataToolsTestKit.h"
 #include "frmExcelExport.h"
+#include "uSheetExport.h"
 
 #include <QProcess>
+#include <QProgressBar>
 #include <QtTest>
+
+#include <pugixml.hpp>
+
+#include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -20,6 +27,40 @@ QString CliTime(TDateTime aTime) {
     return QStr(DateTimeToText(aTime));
 }
 
+template <class TRange>
+int CountOf(TRange aRange) {
+    return static_cast<int>(std::distance(aRange.begin(), aRange.end()));
+}
+
+// The rows of an exported file below its heading, read back as a spreadsheet program reads its
+// format: the XML workbook's and the xlsx worksheet's rows (unzipped by the system's tool) parsed
+// as XML, the CSV's lines. -1 when the file does not parse.
+int ExportedRows(const std::string& aFileName, TExportFormat aFormat) {
+    if (aFormat == efCsv) {
+        const std::string text = FileBytes(aFileName);
+        if (text.rfind("\xEF\xBB\xBF", 0) != 0 || text.size() < 2 || text.substr(text.size() - 2) != "\r\n")
+            return -1;
+        return static_cast<int>(std::count(text.begin(), text.end(), '\n')) - 1;
+    }
+    std::string xml = FileBytes(aFileName);
+    if (aFormat == efXlsx) {
+        const std::string sheet = aFileName + ".sheet1.xml";
+        const std::string cmd = "unzip -p '" + aFileName + "' xl/worksheets/sheet1.xml > '" + sheet + "'";
+        if (std::system(cmd.c_str()) != 0)
+            return -1;
+        xml = FileBytes(sheet);
+    }
+    pugi::xml_document doc;
+    if (!doc.load_string(xml.c_str()))
+        return -1;
+    if (aFormat == efXlsx)
+        return CountOf(doc.child("worksheet").child("sheetData").children("row")) - 1;
+    int rows = 0;
+    for (const pugi::xml_node sheet : doc.child("Workbook").children("Worksheet"))
+        rows += CountOf(sheet.child("Table").children("Row")) - 1;
+    return rows;
+}
+
 } // namespace
 
 class TestExportSet : public QObject {
@@ -27,6 +68,7 @@ class TestExportSet : public QObject {
 private Q_SLOTS:
     void ChecksInOrderBeforeTheFileIsAskedFor();
     void WritesTheBytesOfKroCliExport();
+    void WritesTheFormatOfTheFilterOrTheExtension();
     void CancelDuringTheExportKeepsTheRowsAndCloses();
     void AFileThatCannotBeReplacedFails();
 };
@@ -69,7 +111,7 @@ void TestExportSet::ChecksInOrderBeforeTheFileIsAskedFor() {
         if (QString(c.Message) == cMsgIntervalInvalid)
             QCOMPARE(dlg.findChild<QLineEdit*>("Interval")->selectedText(), QString(c.Step).trimmed());
     }
-    QCOMPARE(env.Tools.LastFilter, QString("Excel file(*.xls)"));
+    QCOMPARE(env.Tools.LastFilter, QString("Excel file(*.xls);;Excel workbook (*.xlsx);;CSV (*.csv)"));
 }
 
 void TestExportSet::WritesTheBytesOfKroCliExport() {
@@ -87,9 +129,9 @@ void TestExportSet::WritesTheBytesOfKroCliExport() {
     for (const TCase& c : cases) {
         env.Tools.Messages.clear();
         const QString name = QStr(env.Path("dialog-" + std::to_string(c.Step)));
-        // An older workbook of that name is replaced.
+        // An older workbook of that name is replaced; another extension typed gives way to ".xls".
         std::ofstream(StdStr(name) + ".xls") << "old";
-        env.Tools.SaveAnswer = name + ".csv";
+        env.Tools.SaveAnswer = name + ".txt";
         TExportSet dlg;
         dlg.SetRange(doc->Data().RowToTime(c.Lo), doc->Data().RowToTime(c.Hi));
         dlg.findChild<QLineEdit*>("Interval")->setText(QString::number(c.Step));
@@ -110,6 +152,39 @@ void TestExportSet::WritesTheBytesOfKroCliExport() {
     }
 }
 
+void TestExportSet::WritesTheFormatOfTheFilterOrTheExtension() {
+    TDataToolEnv env;
+    TRecDocMgr* doc = NewExportDoc(env);
+    DocHost().SetActiveDoc(doc);
+    struct TCase {
+        const char* Answer;
+        const char* Filter; // left selected in the save dialog
+        const char* Written;
+        TExportFormat Format;
+    } cases[] = {
+        {"plain", "Excel file(*.xls)", "plain.xls", efXml},
+        {"book", "Excel workbook (*.xlsx)", "book.xlsx", efXlsx},
+        {"table.txt", "CSV (*.csv)", "table.csv", efCsv},
+        {"typed.xlsx", "Excel file(*.xls)", "typed.xlsx", efXlsx},
+        {"typed.CSV", "Excel workbook (*.xlsx)", "typed.csv", efCsv},
+        {"typed.xls", "CSV (*.csv)", "typed.xls", efXml},
+    };
+    for (const TCase& c : cases) {
+        env.Tools.Messages.clear();
+        env.Tools.SaveAnswer = QStr(env.Path(c.Answer));
+        env.Tools.SaveFilterAnswer = c.Filter;
+        TExportSet dlg;
+        dlg.SetRange(doc->Data().RowToTime(0), doc->Data().RowToTime(29));
+        dlg.findChild<QLineEdit*>("Interval")->setText("2");
+        dlg.ExportClick();
+        QVERIFY2(env.Tools.Texts() == QStringList{"Data exported"}, c.Answer);
+        QVERIFY2(std::filesystem::exists(env.Path(c.Written)), c.Written);
+        QVERIFY2(ExportedRows(env.Path(c.Written), c.Format) == 15, c.Written); // rows 0, 2 … 28
+        QCOMPARE(dlg.findChild<QProgressBar*>("ProgressBar")->value(), 100);
+        std::filesystem::remove(env.Path(c.Written));
+    }
+}
+
 void TestExportSet::CancelDuringTheExportKeepsTheRowsAndCloses() {
     TDataToolEnv env;
     TRecDocMgr* doc = env.NewDoc(5000, 2);
@@ -127,9 +202,10 @@ void TestExportSet::CancelDuringTheExportKeepsTheRowsAndCloses() {
     QVERIFY(env.Tools.Messages.empty());
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
     QVERIFY(!dlg.isVisible());
-    const std::string written = FileBytes(env.Path("cancelled.xls"));
-    QVERIFY(written.rfind("<?xml", 0) == 0);
-    QVERIFY(written.find("</Workbook>") == std::string::npos);
+    // The rows written before the stop (none when Cancel came before the first row), in a workbook
+    // that is closed and parses.
+    const int rows = ExportedRows(env.Path("cancelled.xls"), efXml);
+    QVERIFY2(rows >= 0 && rows < 5000, std::to_string(rows).c_str());
 }
 
 void TestExportSet::AFileThatCannotBeReplacedFails() {

@@ -5,6 +5,8 @@
 #include "frmRecMerge.h"
 #include "uRecFileMerge.h"
 
+#include <QFileInfo>
+#include <QLabel>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QtTest>
@@ -61,7 +63,9 @@ void TestMergeFile::StartsFromTheSettingsWithoutADocument() {
         TMergeFile dlg;
         QCOMPARE(dlg.windowTitle(), QString("Merge History File"));
         QCOMPARE(Field(dlg, "cSrcDir"), QStr(his));
-        QCOMPARE(Field(dlg, "cDestFile"), QStr(his + "/HisDataMerged.NHD"));
+        // Beside the folder, never among its sources.
+        QCOMPARE(Field(dlg, "cDestFile"), QStr(env.Path("HisDataMerged.NHD")));
+        QCOMPARE(dlg.findChild<QLabel*>("cReferFile")->text(), QString("Reference file: (none)"));
         QVERIFY(dlg.ReferTime() >= before && dlg.ReferTime() <= TDateTime::Now());
         QVERIFY(dlg.Data() == nullptr);
         QCOMPARE(dlg.Range(), mrAll);
@@ -92,8 +96,9 @@ void TestMergeFile::StartsFromTheActiveDocument() {
         TMergeFile dlg;
         QVERIFY(dlg.Data() == &doc->Data());
         QCOMPARE(Field(dlg, "cSrcDir"), QStr(dir));
-        QCOMPARE(Field(dlg, "cDestFile"), QStr(dir + "/AMerged.NHD"));
+        QCOMPARE(Field(dlg, "cDestFile"), QStr(env.Path("AMerged.NHD")));
         QCOMPARE(dlg.ReferTime(), cNoon);
+        QCOMPARE(dlg.findChild<QLabel*>("cReferFile")->text(), QString("Reference file: A.NHD"));
         const struct {
             const char* Radio;
             TMergeRange Range;
@@ -106,6 +111,15 @@ void TestMergeFile::StartsFromTheActiveDocument() {
             QCOMPARE(dlg.Range(), s.Range);
             QCOMPARE(dlg.ReferTime(), s.Refer);
         }
+    }
+    {
+        // In another folder the document is no reference: the folder's first file is.
+        const std::string other = env.Path("other");
+        WriteSources(other);
+        std::filesystem::rename(other + "/A.NHD", other + "/C.NHD");
+        TMergeFile dlg;
+        dlg.findChild<QLineEdit*>("cSrcDir")->setText(QStr(other));
+        QCOMPARE(dlg.findChild<QLabel*>("cReferFile")->text(), QString("Reference file: B.NHD"));
     }
     // A live recording is no reference.
     doc->SetIsReal(true);
@@ -161,17 +175,30 @@ void TestMergeFile::MergesSourcesThatAreOpenAsDocuments() {
 
     TMergeFile dlg;
     const std::string dest = StdStr(Field(dlg, "cDestFile"));
+    QCOMPARE(QFileInfo(QStr(dest)).absolutePath(), QStr(env.Path("")).chopped(1)); // beside the sources
     dlg.findChild<QPushButton*>("MergeButton")->click();
-    QCOMPARE(env.Tools.Texts(), QStringList());
+    // A's 30 rows, two break rows (12:05:00, 12:05:10), B's 10 rows: reported, and the merged file
+    // offered (not opened: the answer is no).
+    QCOMPARE(env.Tools.Texts(),
+             QStringList{QStr("42 rows written into " + dest +
+                              ".\r\nGap filled with break rows: 2021-03-04 12:05:00 -- 2021-03-04 12:05:10, "
+                              "2 rows\r\n\r\nOpen the merged file?")});
+    QCOMPARE(dlg.OpenFile(), QString());
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(dlg.findChild<QProgressBar*>("ProgressBar1")->value(), 100);
-    // A's 30 rows, two break rows (12:05:00, 12:05:10), B's 10 rows; the merged file is not opened.
     QCOMPARE(RowsOnDisk(dest), 42);
     QVERIFY(FindRecDoc(dest) == nullptr);
     QVERIFY(RawRows(dest, 2, 0, 30) == RawRows(dir + "/A.NHD", 2, 0, 30));
     QVERIFY(RawRows(dest, 2, 30, 2) == std::string(8, '\xFF'));
     QVERIFY(RawRows(dest, 2, 32, 10) == RawRows(dir + "/B.NHD", 2, 0, 10));
     QCOMPARE(other->Data().GetStartTime(), cNoon.AddSeconds(320));
+
+    // Yes opens it: the dialog names the file for the main window.
+    env.Tools.Answer = idYes;
+    TMergeFile again;
+    again.findChild<QLineEdit*>("cDestFile")->setText(QStr(env.Path("again.NHD")));
+    again.findChild<QPushButton*>("MergeButton")->click();
+    QCOMPARE(again.OpenFile(), QStr(env.Path("again.NHD")));
 }
 
 QTEST_MAIN(TestMergeFile)

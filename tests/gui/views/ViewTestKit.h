@@ -31,9 +31,10 @@ public:
         QString Caption, Text;
     };
     std::vector<TMessage> Messages;
+    int Answer = idOK; // the button every message box answers with
     int MessageBox(QWidget*, const QString& aCaption, const QString& aText, unsigned) override {
         Messages.push_back({aCaption, aText});
-        return idOK;
+        return Answer;
     }
     QStringList Texts() const {
         QStringList texts;

@@ -87,10 +87,22 @@ void TestGridView::LinesNeverMapPastTheRangeOrTheFile_data() {
     QTest::newRow("range past the last row") << TSteps([](TGridView* g, TRecDocMgr* d) {
         g->SetTimeRange(RowTime(d, 150), RowTime(d, 150).AddSeconds(1000));
     }) << 50 << 150 << 199;
-    QTest::newRow("interval longer than the range") << TSteps([](TGridView* g, TRecDocMgr* d) {
+    QTest::newRow("interval longer than the range: its first row") << TSteps([](TGridView* g, TRecDocMgr* d) {
         g->SetTimeRange(RowTime(d, 100), RowTime(d, 101));
         g->SetInterval(5);
-    }) << 0 << -1 << -1;
+    }) << 1 << 100 << 100;
+    QTest::newRow("range ending on the interval's grid shows its last row")
+        << TSteps([](TGridView* g, TRecDocMgr* d) {
+               g->SetInterval(2);
+               g->SetTimeRange(RowTime(d, 96), RowTime(d, 120));
+           })
+        << 13 << 96 << 120;
+    QTest::newRow("range, then an interval whose grid meets its end")
+        << TSteps([](TGridView* g, TRecDocMgr* d) {
+               g->SetTimeRange(RowTime(d, 96), RowTime(d, 120));
+               g->SetInterval(2);
+           })
+        << 13 << 96 << 120;
     QTest::newRow("narrowed range, then new rows") << TSteps([](TGridView* g, TRecDocMgr* d) {
         g->SetTimeRange(RowTime(d, 100), RowTime(d, 149));
         AppendRows(d, 10);

@@ -471,7 +471,7 @@ void TestPolarView::PolarChartCommandShowsTheView() {
         QCOMPARE(view->Kind(), cvkPolar);
         QVERIFY(view->SubWindow() != nullptr && view->SubWindow()->isMaximized());
         QVERIFY(view->Series()->Count() > 0);
-        QCOMPARE(view->windowTitle(), Tr("Polar View"));
+        QCOMPARE(view->windowTitle(), Tr("Polar View") + " - doc.NHD");
         delete doc;
     }
     AppShutDown();

@@ -98,6 +98,13 @@ void TestRangeBar::DraggingKeepsTheRangeValid() {
     Drag(bar, p, {p + 50, p + 90}); // the low thumb beyond the high one
     QCOMPARE(bar.PosLo(), 60 - bar.MinSpan());
     QCOMPARE(bar.PosHi(), 60.0);
+    // A least span of its own (the trend view's: a few rows of a long file) is far below a thumb.
+    bar.SetMinSpan(0.5);
+    bar.InitRange(100, 0, 60, 10);
+    Drag(bar, p, {p + 50, p + 90});
+    QCOMPARE(bar.PosLo(), 59.5);
+    bar.SetMinSpan(-1);
+    QCOMPARE(bar.MinSpan(), 11 * pixel);
 
     bar.InitRange(100, 0, 60, 10);
     const int q = bar.Geometry().Q;

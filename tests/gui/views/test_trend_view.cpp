@@ -7,6 +7,7 @@
 #include "uChartListBox.h"
 #include "uRangeBar.h"
 #include "uRulerLine.h"
+#include "uViewFactory.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <filesystem>
@@ -50,6 +52,14 @@ TRecDocMgr* NewDoc(TTrendTestEnv& aEnv, int aRows, int aChannels, int aInterval 
     return doc;
 }
 
+// aNotches notches of the mouse wheel over aWidget at aPos (positive: away from the user).
+void SendWheel(QWidget& aWidget, QPoint aPos, int aNotches,
+               Qt::KeyboardModifiers aModifiers = Qt::NoModifier) {
+    QWheelEvent event(aPos, aWidget.mapToGlobal(aPos), QPoint(), QPoint(0, 120 * aNotches), Qt::NoButton,
+                      aModifiers, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&aWidget, &event);
+}
+
 void SendMouse(QWidget& aWidget, QEvent::Type aType, QPoint aPos) {
     const Qt::MouseButton button = aType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButtons buttons = aType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
@@ -73,6 +83,8 @@ private Q_SLOTS:
     void ValueBoxFollowsTheCursor();
     void BreakSamplesLandOnRawZero();
     void PreviewPrintsOnWhiteAndRestores();
+    void WheelZoomsAroundThePointerAndPans();
+    void OpeningAFileLoadsItsCurvesOnce();
     void Pictures();
 };
 
@@ -90,13 +102,15 @@ void TestTrendView::CurvesStartWithAStepFromZero() {
     QCOMPARE(view->LoadCount(), 1);
 
     // One row: the curves are there, without points.
-    doc->Data().NewTestData(TTestDataOptions{1, 3, 1, 0});
+    doc->Data().NewTestData(
+        TTestDataOptions{.Rows = 1, .Channels = 3, .Interval = 1, .Version = 0, .Seed = 1, .Start = {}});
     view->UpdateView();
     QCOMPARE(view->CurveCount(), 3);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(view->Curve(i)->Count(), 0);
     // No rows: no curves.
-    doc->Data().NewTestData(TTestDataOptions{0, 3, 1, 0});
+    doc->Data().NewTestData(
+        TTestDataOptions{.Rows = 0, .Channels = 3, .Interval = 1, .Version = 0, .Seed = 1, .Start = {}});
     view->UpdateView();
     QCOMPARE(view->Chart()->SeriesCount(), 0);
 }
@@ -230,7 +244,8 @@ void TestTrendView::GroupsOfFourCurves() {
 
     // Three curves: a group names some twice.
     TRecDocMgr* small = new TRecDocMgr(env.Path("small.NHD"));
-    small->Data().NewTestData(TTestDataOptions{5, 3, 1, 0});
+    small->Data().NewTestData(
+        TTestDataOptions{.Rows = 5, .Channels = 3, .Interval = 1, .Version = 0, .Seed = 1, .Start = {}});
     TTrendView* three = TTrendTestEnv::Trend(small);
     three->SetGroupCurveVisible(false);
     QCOMPARE(Shown(*three), (std::vector<int>{0, 1, 2}));
@@ -440,6 +455,100 @@ void TestTrendView::PreviewPrintsOnWhiteAndRestores() {
     // Copy puts the chart on the clipboard as a bitmap of its size.
     view->Copy();
     QCOMPARE(QGuiApplication::clipboard()->image().size(), view->Chart()->size());
+}
+
+void TestTrendView::WheelZoomsAroundThePointerAndPans() {
+    TTrendTestEnv env;
+    TRecDocMgr* doc = NewDoc(env, 20000, 2, 5); // 27:46:35 at 5 s
+    TTrendView* view = TTrendTestEnv::Trend(doc);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    RunPosted();
+    TChart& chart = *view->Chart();
+    const TChartAxis& bottom = chart.BottomAxis();
+    const TRangeBar& bar = *view->BarX();
+    const double min = bar.Min(), max = bar.Max();
+    // The range bar is the one time window: the axis, and every reload, follow it.
+    const auto window = [&] {
+        chart.UpdateLayout();
+        [&] {
+            QCOMPARE(bottom.Minimum(), bar.PosLo());
+            QCOMPARE(bottom.Maximum(), bar.PosHi());
+        }();
+        return std::pair{bar.PosLo(), bar.PosHi()};
+    };
+    const auto same = [](double a, double b) { return std::fabs(a - b) <= 1; }; // within a millisecond
+
+    // Zooming in around a point a third into the plot: the time under the pointer stays there.
+    const int x = (2 * bottom.IStartPos() + bottom.IEndPos()) / 3;
+    const double at = bottom.CalcPosPoint(x);
+    const int loads = view->LoadCount();
+    SendWheel(chart, QPoint(x, 100), 1);
+    auto [lo, hi] = window();
+    QVERIFY(same(hi - lo, 0.8 * (max - min)));
+    QVERIFY(same(bottom.CalcPosPoint(x), at));
+    SendWheel(chart, QPoint(x, 100), 2);
+    std::tie(lo, hi) = window();
+    QVERIFY(same(hi - lo, 0.8 * 0.8 * 0.8 * (max - min)));
+    QVERIFY(same(bottom.CalcPosPoint(x), at));
+    RunPosted();
+    QCOMPARE(view->LoadCount(), loads + 1); // both notches, one reload
+    // The cursor's value box shows what the narrower window holds.
+    QVERIFY(view->ZoomX() > 1.9);
+
+    // Shift+wheel moves the window by a tenth of its width, earlier for a notch away from the user.
+    const double w = hi - lo;
+    SendWheel(chart, QPoint(x, 100), 1, Qt::ShiftModifier);
+    auto [lo2, hi2] = window();
+    QVERIFY(same(lo2, lo - 0.1 * w) && same(hi2 - lo2, w));
+    // … and stops at the file's ends.
+    SendWheel(chart, QPoint(x, 100), 40, Qt::ShiftModifier);
+    QCOMPARE(window(), (std::pair{min, min + (hi2 - lo2)}));
+    SendWheel(chart, QPoint(x, 100), -80, Qt::ShiftModifier);
+    QCOMPARE(window().second, max);
+
+    // Zooming in ends at three rows (two intervals), however far the wheel turns; out, at the file.
+    SendWheel(chart, QPoint(x, 100), 100);
+    std::tie(lo, hi) = window();
+    QCOMPARE(hi - lo, 10000.0);
+    QVERIFY(lo >= min && hi <= max);
+    SendWheel(chart, QPoint(x, 100), -100);
+    QCOMPARE(window(), (std::pair{min, max}));
+
+    // "Whole Range" after a zoom.
+    SendWheel(chart, QPoint(x, 100), 5);
+    QVERIFY(window() != (std::pair{min, max}));
+    view->WholeRange();
+    QCOMPARE(window(), (std::pair{min, max}));
+
+    // The window of a recording keeps its width: the wheel only pans it.
+    doc->SetIsReal(true);
+    view->UpdateView();
+    RunPosted();
+    const auto before = window();
+    SendWheel(chart, QPoint(x, 100), 3);
+    QCOMPARE(window(), before);
+}
+
+void TestTrendView::OpeningAFileLoadsItsCurvesOnce() {
+    TTrendTestEnv env;
+    // As the main window does: the view in a sub-window of the work space, filled, then maximised.
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    TMdiViewFactory factory(&area);
+    SetViewFactory(&factory);
+    TRecDocMgr* doc = NewDoc(env, 20000, 2);
+    doc->ShowView(cvkTrend);
+    auto* view = static_cast<TTrendView*>(doc->GetTrendView());
+    QTest::qWait(50);
+    RunPosted();
+    QCOMPARE(view->LoadCount(), 1);
+    QVERIFY(view->Curve(0)->Count() > 0);
+    // The points are those of the settled size: about one per pixel column.
+    QVERIFY(view->Curve(0)->Count() < 6 * view->width());
+    SetViewFactory(&env.Trends);
 }
 
 // With KRO_SCREENSHOT_DIR set: the sample recording in the trend view with two ruler axes, three

@@ -1,9 +1,9 @@
 #include "jsonWriter.h"
 
-#include "cliFormat.h"
 #include "uUtf.h"
 
 #include <cassert>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -160,7 +160,26 @@ void TJsonWriter::UIntMember(std::string_view aKey, uint64_t aValue) {
     UInt(aValue);
 }
 
+namespace {
+
+template <typename T>
+void AppendShortest(std::string& aOut, T aValue) {
+    if (!std::isfinite(aValue)) {
+        aOut += "null";
+        return;
+    }
+    char buf[32];
+    aOut.append(buf, std::to_chars(buf, buf + sizeof buf, aValue).ptr);
+}
+
+} // namespace
+
 void TJsonWriter::Float(float aValue) {
     BeforeValue();
-    FOut += std::isfinite(aValue) ? FloatToText(aValue) : "null";
+    AppendShortest(FOut, aValue);
+}
+
+void TJsonWriter::Double(double aValue) {
+    BeforeValue();
+    AppendShortest(FOut, aValue);
 }

@@ -1,4 +1,5 @@
-// TJsonWriter: a small streaming JSON writer for the machine-readable output of kro-cli.
+// TJsonWriter: a small streaming JSON writer: the machine-readable output of kro-cli and the MQTT
+// payloads of recorded rows.
 //
 // It appends to a string and keeps track of commas and indentation itself, so commands only say
 // what they write. Strings are UTF-8: valid sequences pass through unchanged, control characters
@@ -32,6 +33,8 @@ public:
     // The shortest text that reads back as the same float; null for NaN and infinities,
     // which JSON cannot carry.
     void Float(float aValue);
+    // The same for a double.
+    void Double(double aValue);
 
     // Key and value in one call, for the members of an object.
     void StringMember(std::string_view aKey, std::string_view aText);
