@@ -5,13 +5,11 @@
 #include "frmComSet.h"
 #include "frmDevTree.h"
 #include "frmDigitView.h"
-#include "frmGridView.h"
 #include "frmHisData.h"
 #include "frmKroConfig.h"
 #include "frmRangeSet.h"
 #include "frmRecComm.h"
 #include "frmSysEvent.h"
-#include "frmTrendView.h"
 #include "uBanners.h"
 #include "uCmdIcons.h"
 #include "uCmdLine.h"
@@ -25,6 +23,7 @@
 #include "uRecFileCheck.h"
 #include "uVersion.h"
 #include "uViewFactory.h"
+#include "uViewHost.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -179,6 +178,26 @@ private:
     TRecMgrMain& FMain;
 };
 
+// The main window as the views see it: its status panel and its commands.
+class TMainViewHost : public TViewHost {
+public:
+    explicit TMainViewHost(TRecMgrMain& aMain) : FMain(aMain) {}
+    void Notify(const QString& aText) override { FMain.Notify(aText); }
+    QAction* Command(TViewCmd aCmd) const override {
+        static constexpr TRecMgrMain::TCmd cViewCmds[] = {
+            TRecMgrMain::cmFileExport,   TRecMgrMain::cmEditCopy,     TRecMgrMain::cmEditSelectAll,
+            TRecMgrMain::cmEditRangeSet, TRecMgrMain::cmViewDataGrid, TRecMgrMain::cmViewSumData,
+            TRecMgrMain::cmViewFileInfo, TRecMgrMain::cmCurveShowAll, TRecMgrMain::cmCurveHideAll,
+            TRecMgrMain::cmCurvePriorX,  TRecMgrMain::cmCurveNextX,
+        };
+        static_assert(std::size(cViewCmds) == vcCurveNextX + 1);
+        return FMain.Action(cViewCmds[aCmd]);
+    }
+
+private:
+    TRecMgrMain& FMain;
+};
+
 // Menus and tool bars list commands in the same way, with sep where a separator stands.
 constexpr int sep = -1;
 template <class TTarget, class TActions>
@@ -261,6 +280,8 @@ TRecMgrMain::TRecMgrMain(QWidget* aParent) : QMainWindow(aParent) {
         setGeometry(screen->availableGeometry());
     }
     SetDocHost(this);
+    FViewHost = std::make_unique<TMainViewHost>(*this);
+    SetViewHost(FViewHost.get());
     FDeviceHost = std::make_unique<TMainDeviceHost>(*this);
     SetDeviceHost(FDeviceHost.get());
     FViewFactory = std::make_unique<TMdiViewFactory>(FMdiArea);
@@ -295,6 +316,7 @@ TRecMgrMain::~TRecMgrMain() {
     FreeRecTree();
     LogEvent(cLogMainDestroy, "KroMain", lkInfo, "main destroy");
     SetViewFactory(nullptr);
+    SetViewHost(nullptr);
     SetDocHost(nullptr);
     if (gMainForm == this)
         gMainForm = nullptr;
@@ -474,8 +496,8 @@ void TRecMgrMain::ConnectCommands() {
             view->Copy();
     });
     on(cmEditSelectAll, [this] {
-        if (auto* grid = dynamic_cast<TGridView*>(ActiveChildView()))
-            grid->SelectAll();
+        if (TChildViewForm* view = ChildViewOf(FMdiArea->currentSubWindow()))
+            view->SelectAll();
     });
     on(cmViewTrend, [this] { ShowActiveView(cvkTrend); });
     on(cmViewDataGrid, [this] { ShowActiveView(cvkGrid); });
@@ -543,19 +565,19 @@ void TRecMgrMain::ConnectCommands() {
                 view->UpdateView();
     });
     // The curve commands act on the trend view in front (the Curve menu is enabled only then).
-    const auto trend = [this] { return dynamic_cast<TTrendView*>(ActiveChildView()); };
-    const auto onTrend = [&](TCmd aCmd, void (*aWork)(TTrendView&)) {
-        on(aCmd, [trend, aWork] {
-            if (TTrendView* view = trend())
+    const auto onTrend = [&](TCmd aCmd, void (*aWork)(TChildViewForm&)) {
+        on(aCmd, [this, aWork] {
+            TChildViewForm* view = ChildViewOf(FMdiArea->currentSubWindow());
+            if (view != nullptr && view->Kind() == cvkTrend)
                 aWork(*view);
         });
     };
-    onTrend(cmCurveSetting, [](TTrendView& aView) { aView.ToggleCurveSetting(); });
-    onTrend(cmCurveShowAll, [](TTrendView& aView) { aView.SetAllCurveVisible(true); });
-    onTrend(cmCurveHideAll, [](TTrendView& aView) { aView.SetAllCurveVisible(false); });
-    onTrend(cmCurvePriorX, [](TTrendView& aView) { aView.SetGroupCurveVisible(true); });
-    onTrend(cmCurveNextX, [](TTrendView& aView) { aView.SetGroupCurveVisible(false); });
-    onTrend(cmCurveWholeRange, [](TTrendView& aView) { aView.WholeRange(); });
+    onTrend(cmCurveSetting, [](TChildViewForm& aView) { aView.ToggleCurveSetting(); });
+    onTrend(cmCurveShowAll, [](TChildViewForm& aView) { aView.SetAllCurveVisible(true); });
+    onTrend(cmCurveHideAll, [](TChildViewForm& aView) { aView.SetAllCurveVisible(false); });
+    onTrend(cmCurvePriorX, [](TChildViewForm& aView) { aView.SetGroupCurveVisible(true); });
+    onTrend(cmCurveNextX, [](TChildViewForm& aView) { aView.SetGroupCurveVisible(false); });
+    onTrend(cmCurveWholeRange, [](TChildViewForm& aView) { aView.WholeRange(); });
 }
 
 // ---- texts ----

@@ -31,6 +31,7 @@ class TKroDevice;
 class TRecDevice;
 class TRecNode;
 class TMdiViewFactory;
+class TViewHost;
 
 class TRecMgrMain : public QMainWindow, public TDocHost {
     Q_OBJECT
@@ -204,6 +205,8 @@ private:
     void* Owner();
 
     std::unique_ptr<TMdiViewFactory> FViewFactory;
+    // The views' way to this window, installed from creation to destruction.
+    std::unique_ptr<TViewHost> FViewHost;
     // The recorders' way to this window, installed from creation to destruction.
     std::unique_ptr<TDeviceHost> FDeviceHost;
     TDevTreeForm* FDevTree = nullptr;

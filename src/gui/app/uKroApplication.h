@@ -19,3 +19,7 @@ public:
 // plain QApplication call it themselves. Needs an application object.
 void InstallGuiServices();
 void RemoveGuiServices();
+
+// Posts WM_LANG_CHANGED to every window of the application: top-level windows and the views inside
+// the main window's work space. Each answers by re-applying its texts.
+void PostLangChanged();

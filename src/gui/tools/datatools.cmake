@@ -1,12 +1,10 @@
-# The data tools' dialogs and the merge dialog (paths relative to src/gui)
+# The data tools' dialogs (paths relative to src/gui)
 list(APPEND KRO_GUI_SOURCES
   tools/uDataTools.cpp
-  tools/uTimeRangeBox.cpp
   tools/frmStatData.cpp
   tools/frmSumData.cpp
   tools/frmFileInfo.cpp
   tools/frmExcelExport.cpp
   tools/frmFindSet.cpp
   tools/frmReplaceSet.cpp
-  tools/frmGotoSet.cpp
-  recdata/frmRecMerge.cpp)
+  tools/frmGotoSet.cpp)

@@ -4,7 +4,6 @@
 #include "uKroEvents.h"
 #include "uRecFile.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -84,13 +83,6 @@ bool TChildViewForm::event(QEvent* aEvent) {
     return QWidget::event(aEvent);
 }
 
-TChildView* ChildViewOf(QMdiSubWindow* aSubWindow) {
-    return aSubWindow != nullptr ? dynamic_cast<TChildView*>(aSubWindow->widget()) : nullptr;
-}
-
-QWidget* MainWindowWidget() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow*>(w) != nullptr)
-            return w;
-    return nullptr;
+TChildViewForm* ChildViewOf(QMdiSubWindow* aSubWindow) {
+    return aSubWindow != nullptr ? qobject_cast<TChildViewForm*>(aSubWindow->widget()) : nullptr;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "uRecView.h"
+#include "uViewHost.h"
 
 #include <QWidget>
 
@@ -33,6 +34,14 @@ public:
     std::string Caption() const override;
     void FreeView() override;
 
+    // The main window's commands that only some views answer (the grid selects all its lines, the
+    // trend view works its curves); the base ignores them.
+    virtual void SelectAll() {}
+    virtual void ToggleCurveSetting() {}
+    virtual void SetAllCurveVisible(bool) {}
+    virtual void SetGroupCurveVisible(bool /*aPrior*/) {}
+    virtual void WholeRange() {}
+
 protected:
     bool event(QEvent* aEvent) override;
 
@@ -45,6 +54,4 @@ private:
 };
 
 // The view in a sub-window of the work space, or null for other sub-windows (the digit view).
-TChildView* ChildViewOf(QMdiSubWindow* aSubWindow);
-// The main window (the first top-level QMainWindow), or null.
-QWidget* MainWindowWidget();
+TChildViewForm* ChildViewOf(QMdiSubWindow* aSubWindow);

@@ -350,19 +350,18 @@ void TGridView::Copy() {
 
 void TGridView::ShowContextMenu(const QPoint& aPos) {
     QMenu menu(this);
-    QWidget* main = MainWindowWidget();
-    const auto addCommand = [&](const char* aName) {
-        if (QAction* action = main != nullptr ? main->findChild<QAction*>(aName) : nullptr)
+    const auto addCommand = [&](TViewCmd aCmd) {
+        if (QAction* action = ViewHost().Command(aCmd))
             menu.addAction(action);
     };
-    addCommand("EditCopy");
-    addCommand("EditSelectAll");
+    addCommand(vcEditCopy);
+    addCommand(vcEditSelectAll);
     menu.addSeparator();
-    addCommand("FileExport");
+    addCommand(vcFileExport);
     connect(menu.addAction(Tr("Filter Data(&T)")), &QAction::triggered, this, &TGridView::FilterData);
-    addCommand("EditRangeSet");
-    addCommand("ViewSumData");
-    addCommand("ViewFileInfo");
+    addCommand(vcEditRangeSet);
+    addCommand(vcViewSumData);
+    addCommand(vcViewFileInfo);
     menu.exec(FGrid->viewport()->mapToGlobal(aPos));
 }
 

@@ -41,7 +41,7 @@ public:
 
     // Rebuilds columns and lines for the whole file (the interval stays).
     void DataToGrid();
-    void SelectAll();
+    void SelectAll() override;
     // "Filter Data(&T)": a new interval from the filter dialog, the table rebuilt over the range.
     void FilterData();
     // The same without the dialog: every aInterval-th row of the range.

@@ -1,6 +1,5 @@
 #include "frmTrendView.h"
 
-#include "frmRecMgrMain.h"
 #include "uChart.h"
 #include "uChartListBox.h"
 #include "uChartPreview.h"
@@ -828,8 +827,7 @@ void TTrendView::DrawValueBox() {
             p.drawText(QRect(40, y + 1, w - 40, 15), Qt::AlignLeft | Qt::AlignTop, text);
         }
     } catch (const std::exception& e) {
-        if (TRecMgrMain* main = MainForm())
-            main->Notify(QStr(e.what()));
+        ViewHost().Notify(QStr(e.what()));
     }
 }
 
@@ -844,21 +842,20 @@ void TTrendView::DrawLegendSymbol(QPainter& aPainter, int aSeries, const QRect& 
 
 void TTrendView::ShowContextMenu(const QPoint& aPos) {
     QMenu menu(this);
-    QWidget* main = MainWindowWidget();
-    const auto command = [&](const char* aName) {
-        if (QAction* action = main != nullptr ? main->findChild<QAction*>(aName) : nullptr)
+    const auto command = [&](TViewCmd aCmd) {
+        if (QAction* action = ViewHost().Command(aCmd))
             menu.addAction(action);
     };
-    for (const char* name : {"ViewDataGrid", "ViewSumData", "ViewFileInfo", "FileExport"})
-        command(name);
+    for (TViewCmd cmd : {vcViewDataGrid, vcViewSumData, vcViewFileInfo, vcFileExport})
+        command(cmd);
     menu.addSeparator();
-    command("EditRangeSet");
+    command(vcEditRangeSet);
     menu.addSeparator();
-    command("EditCopy");
-    command("EditSelectAll");
+    command(vcEditCopy);
+    command(vcEditSelectAll);
     menu.addSeparator();
     menu.addAction(FCurveSetting);
-    for (const char* name : {"CurveShowAll", "CurveHideAll", "CurvePriorX", "CurveNextX"})
-        command(name);
+    for (TViewCmd cmd : {vcCurveShowAll, vcCurveHideAll, vcCurvePriorX, vcCurveNextX})
+        command(cmd);
     menu.exec(FChart->mapToGlobal(aPos));
 }

@@ -65,17 +65,17 @@ public:
     void RangeToCurve(const TRecFile& aFile);
 
     // The curve commands of the main window and the context menu.
-    void SetAllCurveVisible(bool aValue);
-    void SetGroupCurveVisible(bool aPrior);
+    void SetAllCurveVisible(bool aValue) override;
+    void SetGroupCurveVisible(bool aPrior) override;
     // "Whole Range" (Curve menu, Home): the time window back to the whole file.
-    void WholeRange();
+    void WholeRange() override;
     // The mouse wheel over the chart at pixel aX: aSteps notches (positive: away from the user)
     // narrow the time window around the time under the pointer, or with aPan move it earlier by a
     // tenth of its width each. Through the range bar, so its thumbs, the cursor and the reload
     // follow; a recording's window, which cannot be resized, only pans.
     void WheelTimeRange(int aX, double aSteps, bool aPan);
     // "&Curve Setting": toggles its check mark; the curve list shows exactly while it is set.
-    void ToggleCurveSetting();
+    void ToggleCurveSetting() override;
     void SyncCurveVisible();
 
     void MoveCursor(TDateTime aX);

@@ -10,6 +10,7 @@
 #include "uGuiText.h"
 #include "uRecFile.h"
 #include "uRecView.h"
+#include "uViewHost.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void ClosingDuringAcquisitionAsksFirst();
     void RunModeIsStoredForTheNextStart();
     void WatermarkKeepsItsDistanceFromTheEdges();
+    void ViewsReachTheMainWindowThroughItsHost();
 
 private:
     const TAppTestHome& FHome;
@@ -314,6 +316,29 @@ void TestMainWindow::WatermarkKeepsItsDistanceFromTheEdges() {
         QCOMPARE(l2->pos(), l1->pos() + QPoint(1, 1));
     }
     QCOMPARE(w.Main.Label1()->pos(), QPoint(4, 4));
+}
+
+void TestMainWindow::ViewsReachTheMainWindowThroughItsHost() {
+    TScriptedHooks hooks;
+    {
+        TShownMain w;
+        // Each command a view offers in its context menu is the main window's own action.
+        const std::pair<TViewCmd, TCmd> cases[] = {
+            {vcFileExport, TRecMgrMain::cmFileExport},       {vcEditCopy, TRecMgrMain::cmEditCopy},
+            {vcEditSelectAll, TRecMgrMain::cmEditSelectAll}, {vcEditRangeSet, TRecMgrMain::cmEditRangeSet},
+            {vcViewDataGrid, TRecMgrMain::cmViewDataGrid},   {vcViewSumData, TRecMgrMain::cmViewSumData},
+            {vcViewFileInfo, TRecMgrMain::cmViewFileInfo},   {vcCurveShowAll, TRecMgrMain::cmCurveShowAll},
+            {vcCurveHideAll, TRecMgrMain::cmCurveHideAll},   {vcCurvePriorX, TRecMgrMain::cmCurvePriorX},
+            {vcCurveNextX, TRecMgrMain::cmCurveNextX}};
+        for (const auto& [viewCmd, cmd] : cases)
+            QCOMPARE(ViewHost().Command(viewCmd), w.Main.Action(cmd));
+        // A view's notice lands in the status bar.
+        ViewHost().Notify("view notice");
+        QCOMPARE(w.Main.StatusPanel(5)->text(), QString("view notice"));
+    }
+    // Without the main window the views reach nothing that has gone.
+    QVERIFY(ViewHost().Command(vcEditCopy) == nullptr);
+    QVERIFY(!RecTreeExists());
 }
 
 KRO_APP_TEST_MAIN(TestMainWindow)

@@ -10,7 +10,3 @@ inline constexpr QEvent::Type WM_ADD_EVENT = QEvent::Type(0x413);    // the even
 inline constexpr QEvent::Type WM_LANG_CHANGED = QEvent::Type(0x41D); // every window, after a switch
 
 static_assert(WM_OPEN_CMDLINE >= QEvent::User && WM_LANG_CHANGED <= QEvent::MaxUser);
-
-// Posts WM_LANG_CHANGED to every window of the application: top-level windows and the views inside
-// the main window's work space. Each answers by re-applying its texts.
-void PostLangChanged();

@@ -1,10 +1,10 @@
 #include "frmDocForm.h"
 
-#include "frmChildView.h"
 #include "uGuiHooks.h"
 #include "uGuiText.h"
 #include "uRecFile.h"
 #include "uRecView.h"
+#include "uViewHost.h"
 
 TDocForm::TDocForm(QWidget* aParent)
     : QDialog(aParent != nullptr ? aParent : MainWindowWidget()), FDocMgr(DocHost().ActiveDoc()) {}
