@@ -12,7 +12,6 @@
 #include "frmSysEvent.h"
 #include "uAppUtils.h"
 #include "uCmdLine.h"
-#include "uDevTree.h"
 #include "uGuiHooks.h"
 #include "uKroApplication.h"
 #include "uKroConfig.h"
@@ -97,8 +96,8 @@ int main(int argc, char** argv) {
     }
     LoadCurveColors();
     CreateDisplayCfg();
-    CreateRecTree();
-    // Recorded rows also go to the MQTT broker the settings name, if any, until the ports have closed.
+    // Recorded rows also go to the MQTT broker the settings name, if any, until the ports have closed
+    // (the main window closes them when it goes).
     std::unique_ptr<TMqttObserverScope> mqtt = TMqttObserverScope::FromSettings(AppIni());
 
     int result = 0;
@@ -116,7 +115,6 @@ int main(int argc, char** argv) {
             result = app.exec();
         }
     }
-    FreeRecTree();
     mqtt.reset();
     FreeDisplayCfg(); // saves the rulers and lines
     AppShutDown();

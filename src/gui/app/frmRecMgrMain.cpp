@@ -237,7 +237,6 @@ TRecMgrMain::TRecMgrMain(QWidget* aParent) : QMainWindow(aParent) {
     setFont(TahomaFont(12));
     setMinimumSize(700, 400);
     setWindowIcon(CommandIcon(ciApp));
-    CreateRecTree();
 
     FMdiArea = new QMdiArea(this);
     FMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -279,13 +278,18 @@ TRecMgrMain::TRecMgrMain(QWidget* aParent) : QMainWindow(aParent) {
         // Centred, and as large as the screen where no window manager maximises it.
         setGeometry(screen->availableGeometry());
     }
+    // The core's ways to this window and the device tree, which this window owns, from here to the
+    // destructor, which takes them away in the reverse order; the device tree window and the event
+    // view add theirs later and go first. (The application object's hooks are there before and
+    // stay after.)
     SetDocHost(this);
     FViewHost = std::make_unique<TMainViewHost>(*this);
     SetViewHost(FViewHost.get());
-    FDeviceHost = std::make_unique<TMainDeviceHost>(*this);
-    SetDeviceHost(FDeviceHost.get());
     FViewFactory = std::make_unique<TMdiViewFactory>(FMdiArea);
     SetViewFactory(FViewFactory.get());
+    CreateRecTree();
+    FDeviceHost = std::make_unique<TMainDeviceHost>(*this);
+    SetDeviceHost(FDeviceHost.get());
     Retranslate();
     QCoreApplication::postEvent(this, new QEvent(WM_LANG_CHANGED));
 }
@@ -293,6 +297,12 @@ TRecMgrMain::TRecMgrMain(QWidget* aParent) : QMainWindow(aParent) {
 TRecMgrMain::~TRecMgrMain() {
     FDestroying = true;
     qApp->removeEventFilter(this);
+    // The last hooks in are the first out: the device tree window's observer, the event view's
+    // log receiver.
+    if (FDevTree != nullptr)
+        delete std::exchange(FDevTree, nullptr)->parentWidget(); // its dock
+    if (TSysEvent* events = TSysEvent::Instance(); events != nullptr && events->parent() == this)
+        delete events;
     // Its boxes follow the recorders' channels: it goes while they are there.
     FreeDigitView();
     // The views go first: a file document ends with its last view.
@@ -306,12 +316,13 @@ TRecMgrMain::~TRecMgrMain() {
             AppException("TRecMgrMain", e);
         }
     }
-    // Let what the ports and recorders have posted run out before the tree goes.
-    QElapsedTimer wait;
-    wait.start();
-    while (wait.elapsed() < 500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    // A recorder still running stops with the tree; it no longer reaches this window.
+    // The ports close first: their threads end, so nothing is posted any more. What they posted
+    // before runs once, while the tree and the hosts it reaches are still there.
+    if (RecTreeExists())
+        for (int i = 0; i < RecTree().PortCount(); ++i)
+            RecTree().Port(i)->SetActive(false);
+    QCoreApplication::sendPostedEvents();
+    // The recorders have stopped; from here on they no longer reach this window.
     SetDeviceHost(nullptr);
     FreeRecTree();
     LogEvent(cLogMainDestroy, "KroMain", lkInfo, "main destroy");
