@@ -9,7 +9,7 @@ std::string CliText(const char* aMsgId, std::initializer_list<std::string> aArgs
     return FillText(TranslateText(aMsgId), aArgs);
 }
 
-TCliArgs TCliArgs::Parse(const std::vector<std::string>& aArgs, std::span<const TOptionSpec> aOptions) {
+TCliArgs TCliArgs::Parse(const std::vector<std::string>& aArgs, std::span<const TOptionDef> aOptions) {
     TCliArgs result;
     bool optionsEnded = false;
     for (size_t i = 0; i < aArgs.size(); ++i) {
@@ -25,7 +25,7 @@ TCliArgs TCliArgs::Parse(const std::vector<std::string>& aArgs, std::span<const 
         const size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
         const auto known = std::find_if(aOptions.begin(), aOptions.end(),
-                                        [&](const TOptionSpec& s) { return name == s.Name; });
+                                        [&](const TOptionDef& s) { return name == s.Name; });
         if (known == aOptions.end())
             throw ECliUsage(CliText("unknown option %s", {name}));
         if (result.Has(name))

@@ -23,14 +23,14 @@ public:
 // text kro-cli writes is in that one language.
 std::string CliText(const char* aMsgId, std::initializer_list<std::string> aArgs = {});
 
-struct TOptionSpec {
+struct TOptionDef {
     const char* Name; // with its dashes: "--rows"
     bool HasValue;
 };
 
 class TCliArgs {
 public:
-    static TCliArgs Parse(const std::vector<std::string>& aArgs, std::span<const TOptionSpec> aOptions);
+    static TCliArgs Parse(const std::vector<std::string>& aArgs, std::span<const TOptionDef> aOptions);
 
     const std::vector<std::string>& Positional() const { return FPositional; }
     bool Has(const std::string& aName) const { return FValues.count(aName) != 0; }

@@ -22,7 +22,7 @@ struct TCliCommand {
     const char* Name;
     const char* Usage;   // the arguments after the command name
     const char* Summary; // one line for the help text
-    std::span<const TOptionSpec> Options;
+    std::span<const TOptionDef> Options;
     size_t Files; // positional arguments the command takes, exactly, or cFilesByOptions
     TCliExit (*Run)(const TCliArgs& aArgs);
 };

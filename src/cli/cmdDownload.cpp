@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr TOptionSpec Options[] = {
+constexpr TOptionDef Options[] = {
     {"--tcp", true},  {"--serial", true},  {"--baud", true},  {"--parity", true}, {"--stop", true},
     {"--addr", true}, {"--timeout", true}, {"--list", false}, {"--json", false},  {"--file", true},
     {"--from", true}, {"--to", true},      {"--all", true},   {"--force", false},

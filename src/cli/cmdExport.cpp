@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr TOptionSpec Options[] = {
+constexpr TOptionDef Options[] = {
     {"--from", true},
     {"--to", true},
     {"--step", true},

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr TOptionSpec Options[] = {
+constexpr TOptionDef Options[] = {
     {"--rows", true},    {"--channels", true}, {"--interval", true},
     {"--version", true}, {"--seed", true},     {"--start", true},
 };

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr TOptionSpec Options[] = {
+constexpr TOptionDef Options[] = {
     {"--json", false},
 };
 

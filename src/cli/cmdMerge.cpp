@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr TOptionSpec Options[] = {
+constexpr TOptionDef Options[] = {
     {"--before", true},
     {"--after", true},
 };

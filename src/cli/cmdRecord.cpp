@@ -37,7 +37,7 @@
 
 namespace {
 
-constexpr TOptionSpec Options[] = {
+constexpr TOptionDef Options[] = {
     {"--tcp", true},          {"--serial", true},  {"--baud", true},     {"--parity", true},
     {"--stop", true},         {"--addr", true},    {"--interval", true}, {"--period", true},
     {"--break-action", true}, {"--timeout", true}, {"--seconds", true},  {"--tree", true},

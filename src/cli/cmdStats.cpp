@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr TOptionSpec Options[] = {
+constexpr TOptionDef Options[] = {
     {"--from", true}, {"--to", true}, {"--step", true}, {"--lo", true}, {"--hi", true},
 };
 

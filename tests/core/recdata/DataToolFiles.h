@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-struct TTestFileSpec {
+struct TTestFileLayout {
     int Chans = 2;
     int Interval = 10;
     uint16_t Version = 1;
@@ -26,15 +26,15 @@ struct TTestFileSpec {
 // The raw code of a row and channel.
 using TRawCodes = std::function<uint16_t(int aRow, int aChan)>;
 
-inline TChanInfo TestChanInfo(const TTestFileSpec& aSpec, int aChan) {
+inline TChanInfo TestChanInfo(const TTestFileLayout& aLayout, int aChan) {
     TChanInfo c{};
     StrToFixed("CH" + std::to_string(aChan + 1), c.ChanName);
     StrToFixed("mV", c.UnitName);
-    const size_t i = static_cast<size_t>(aChan) % aSpec.Low.size();
-    c.Low = aSpec.Low[i];
-    c.Range = aSpec.Range[i];
+    const size_t i = static_cast<size_t>(aChan) % aLayout.Low.size();
+    c.Low = aLayout.Low[i];
+    c.Range = aLayout.Range[i];
     c.Low_point = c.Range_point = 1;
-    c.Point = aSpec.Point;
+    c.Point = aLayout.Point;
     c.LineX = 2;
     c.Display = 1;
     return c;
@@ -42,33 +42,34 @@ inline TChanInfo TestChanInfo(const TTestFileSpec& aSpec, int aChan) {
 
 // Writes the file: unit and record header (end time = time of the last row), channels, an
 // accumulation record with one entry, and the rows. An existing file is replaced.
-inline void WriteTestFile(const std::string& aFileName, const TTestFileSpec& aSpec, const TRawCodes& aCodes) {
+inline void WriteTestFile(const std::string& aFileName, const TTestFileLayout& aLayout,
+                          const TRawCodes& aCodes) {
     std::filesystem::remove(aFileName);
     TRecFile f(aFileName);
     TUnitInfo ui{};
     StrToFixed("KRO", ui.ProductName);
-    StrToFixed(aSpec.UnitName, ui.UnitName);
-    ui.ChanNum = static_cast<uint16_t>(aSpec.Chans);
-    ui.RecInterval = static_cast<uint16_t>(aSpec.Interval);
-    ui.Version = aSpec.Version;
+    StrToFixed(aLayout.UnitName, ui.UnitName);
+    ui.ChanNum = static_cast<uint16_t>(aLayout.Chans);
+    ui.RecInterval = static_cast<uint16_t>(aLayout.Interval);
+    ui.Version = aLayout.Version;
     f.SetUnitInfo(ui);
     TRecInfo ri{};
-    ri.StartTime = DateTimeToMark(aSpec.Start);
+    ri.StartTime = DateTimeToMark(aLayout.Start);
     ri.EndTime =
-        DateTimeToMark(aSpec.Start.AddSeconds(int64_t(aSpec.Interval) * std::max(aSpec.Rows - 1, 0)));
-    ri.RecCount = static_cast<uint32_t>(aSpec.Rows);
+        DateTimeToMark(aLayout.Start.AddSeconds(int64_t(aLayout.Interval) * std::max(aLayout.Rows - 1, 0)));
+    ri.RecCount = static_cast<uint32_t>(aLayout.Rows);
     f.SetRecInfo(ri);
-    for (int c = 0; c < aSpec.Chans; ++c)
-        f.SetChanInfo(c, TestChanInfo(aSpec, c));
+    for (int c = 0; c < aLayout.Chans; ++c)
+        f.SetChanInfo(c, TestChanInfo(aLayout, c));
     TSumData sum{};
     sum.SumNum = 1;
-    sum.Accums[0] = {float(aSpec.Rows), 1.5f};
+    sum.Accums[0] = {float(aLayout.Rows), 1.5f};
     f.SetSumData(sum);
-    std::vector<uint16_t> codes(static_cast<size_t>(aSpec.Chans) * static_cast<size_t>(aSpec.Rows));
-    for (int r = 0; r < aSpec.Rows; ++r)
-        for (int c = 0; c < aSpec.Chans; ++c)
-            codes[static_cast<size_t>(r * aSpec.Chans + c)] = aCodes(r, c);
-    f.WriteX(codes.data(), int64_t(codes.size()) * 2, DataOffset(aSpec.Chans));
+    std::vector<uint16_t> codes(static_cast<size_t>(aLayout.Chans) * static_cast<size_t>(aLayout.Rows));
+    for (int r = 0; r < aLayout.Rows; ++r)
+        for (int c = 0; c < aLayout.Chans; ++c)
+            codes[static_cast<size_t>(r * aLayout.Chans + c)] = aCodes(r, c);
+    f.WriteX(codes.data(), int64_t(codes.size()) * 2, DataOffset(aLayout.Chans));
 }
 
 // Opens a history file with its headers, and its rows when aLoadData.

@@ -71,7 +71,7 @@ protected:
 
     // One channel, interval 1 s, aRows rows.
     std::unique_ptr<TRecFile> LongFile(int aRows) {
-        TTestFileSpec layout;
+        TTestFileLayout layout;
         layout.Chans = 1;
         layout.Interval = 1;
         layout.Rows = aRows;
@@ -84,7 +84,7 @@ protected:
 } // namespace
 
 TEST_F(Export, WritesTheWorkbookLineByLine) {
-    TTestFileSpec layout;
+    TTestFileLayout layout;
     layout.Rows = 3;
     layout.Low = {0, -500};
     layout.Range = {1000, 500};
@@ -138,7 +138,7 @@ TEST_F(Export, WritesTheWorkbookLineByLine) {
 
 TEST_F(Export, CellsAreTheRecordFilesCellTexts) {
     // Scales and decimals of every kind, codes all over the range, breaks among them.
-    TTestFileSpec layout;
+    TTestFileLayout layout;
     layout.Chans = 4;
     layout.Rows = 3000;
     layout.Low = {0, -12345, 7, -1};
@@ -278,7 +278,7 @@ TEST_F(Export, ReplacesAnExistingFileAndReportsWhatItCannotWrite) {
 }
 
 TEST_F(Export, AFileWithoutChannelsHasIndexAndTimeOnly) {
-    TTestFileSpec layout;
+    TTestFileLayout layout;
     layout.Chans = 0;
     layout.Rows = 0;
     WriteTestFile(FTmp / "none.NHD", layout, [](int, int) { return uint16_t(0); });

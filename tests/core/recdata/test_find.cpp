@@ -24,7 +24,7 @@ protected:
     // The file as the table above shows it.
     void Reset() {
         FFile.reset();
-        TTestFileSpec layout;
+        TTestFileLayout layout;
         layout.Rows = static_cast<int>(cCodes.size());
         layout.Low = {0};
         layout.Range = {655340};

@@ -34,10 +34,10 @@ protected:
 
     // A source of aRows rows from aStart, with the samples of file number aFile.
     std::string Source(const std::string& aName, TDateTime aStart, int aRows, int aFile,
-                       TTestFileSpec aSpec = {}) const {
-        aSpec.Start = aStart;
-        aSpec.Rows = aRows;
-        WriteTestFile(Src(aName), aSpec, CodesOf(aFile));
+                       TTestFileLayout aLayout = {}) const {
+        aLayout.Start = aStart;
+        aLayout.Rows = aRows;
+        WriteTestFile(Src(aName), aLayout, CodesOf(aFile));
         return Src(aName);
     }
 
@@ -197,7 +197,7 @@ TEST_F(Merge, ChecksStopWithTheirMessageInOrderAndWriteNothing) {
     const TCase cases[] = {
         {"interval first of all",
          [&](const std::string&) {
-             TTestFileSpec s;
+             TTestFileLayout s;
              s.Interval = 5;
              s.UnitName = "Other";
              Source("B.NHD", At(12, 10, 0), 10, 2, s);
@@ -205,7 +205,7 @@ TEST_F(Merge, ChecksStopWithTheirMessageInOrderAndWriteNothing) {
          mcInterval, "The Record Interval is different, action is stopped!\r\nA\r\nB"},
         {"unit name",
          [&](const std::string&) {
-             TTestFileSpec s;
+             TTestFileLayout s;
              s.UnitName = "Other";
              Source("B.NHD", At(12, 10, 0), 10, 2, s);
          },
@@ -316,12 +316,12 @@ TEST_F(Merge, ASourceThatCannotBeOpenedRaisesAndLeavesNoDestination) {
 TEST_F(Merge, RefusesADestinationTheDiskCannotHoldAndNamesItsSize) {
     // Ten years between two recordings at one row per second: some 315 million break rows, 1.26 GB,
     // against a disk with one GB free.
-    TTestFileSpec spec;
-    spec.Interval = 1;
-    Source("A.NHD", At(12, 0, 0), 30, 1, spec);
-    spec.Start = TDateTime::Encode(2031, 3, 4, 12, 0, 0);
-    Source("B.NHD", spec.Start, 20, 2, spec);
-    const int64_t rows = spec.Start.MSecsSince(At(12, 0, 0)) / 1000 + 20;
+    TTestFileLayout layout;
+    layout.Interval = 1;
+    Source("A.NHD", At(12, 0, 0), 30, 1, layout);
+    layout.Start = TDateTime::Encode(2031, 3, 4, 12, 0, 0);
+    Source("B.NHD", layout.Start, 20, 2, layout);
+    const int64_t rows = layout.Start.MSecsSince(At(12, 0, 0)) / 1000 + 20;
     const uint64_t size = uint64_t(DataOffset(2) + 4 * rows);
 
     std::string asked;
@@ -359,7 +359,7 @@ TEST_F(Merge, TheActiveDocumentIsTheReferenceOnlyInTheChosenFolder) {
     // B is the folder's first file by name; the document A2 lies elsewhere.
     const std::string a = Source("2-A.NHD", At(12, 0, 0), 30, 1);
     const std::string b = Source("1-B.NHD", At(12, 5, 20), 20, 2);
-    TTestFileSpec other;
+    TTestFileLayout other;
     other.UnitName = "Elsewhere";
     std::filesystem::create_directory(FTmp / "other");
     WriteTestFile(FTmp / "other/A2.NHD", other, CodesOf(3));

@@ -49,7 +49,7 @@ protected:
 
     // Three rows of two channels: the bottom, the middle with a break, the top.
     std::unique_ptr<TRecFile> SmallFile(const std::string& aName = "A,B \"x\"") {
-        TTestFileSpec layout;
+        TTestFileLayout layout;
         layout.Rows = 3;
         const std::vector<std::vector<uint16_t>> codes = {{0, 0}, {32767, cBreak}, {65534, 65534}};
         WriteTestFile(FTmp / "small.NHD", layout, [&](int aRow, int aChan) {
@@ -90,7 +90,7 @@ TEST_F(SheetExport, TheCsvHoldsTheRowsWithTheirDecimalsBreaksAndIsoTimes) {
 }
 
 TEST_F(SheetExport, ACancelledExportIsAWholeFileOfTheRowsWritten) {
-    TTestFileSpec layout;
+    TTestFileLayout layout;
     layout.Chans = 1;
     layout.Interval = 1;
     layout.Rows = 1000;

@@ -20,7 +20,7 @@ protected:
     Statistics() {
         // 12.5, 30.0, break, 7.5, 50.0, 20.0, 20.0, break, 45.0, 10.0
         const std::vector<uint16_t> chan0 = {125, 300, cBreak, 75, 500, 200, 200, cBreak, 450, 100};
-        TTestFileSpec layout;
+        TTestFileLayout layout;
         layout.Interval = 5;
         layout.Rows = static_cast<int>(chan0.size());
         layout.Low = {0, -500};
@@ -110,7 +110,7 @@ TEST_F(Statistics, ReportsProgressUpToComplete) {
 TEST(StatisticsOverBlocks, EqualsTheSampleBySampleResult) {
     TTempFolder tmp;
     for (const int chans : {3, 11, 16}) {
-        TTestFileSpec layout;
+        TTestFileLayout layout;
         layout.Chans = chans;
         layout.Interval = 2;
         layout.Rows = 2600;

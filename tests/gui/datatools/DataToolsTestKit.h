@@ -48,9 +48,9 @@ public:
     TDataToolEnv() { SetGuiHooks(&Tools); }
 
     // A document on a file written by WriteTestFile, loaded with its rows.
-    TRecDocMgr* NewSpecDoc(const TTestFileSpec& aSpec, const TRawCodes& aCodes,
-                           const std::string& aName = "layout.NHD") {
-        WriteTestFile(Path(aName), aSpec, aCodes);
+    TRecDocMgr* NewLayoutDoc(const TTestFileLayout& aLayout, const TRawCodes& aCodes,
+                             const std::string& aName = "layout.NHD") {
+        WriteTestFile(Path(aName), aLayout, aCodes);
         auto* doc = new TRecDocMgr(Path(aName));
         doc->Data().LoadFileInfo(true);
         return doc;

@@ -18,7 +18,7 @@ namespace {
 
 // 30 rows at 10 s; channel 2 has a break in every fifth row.
 TRecDocMgr* NewExportDoc(TDataToolEnv& aEnv) {
-    return aEnv.NewSpecDoc(TTestFileSpec{}, [](int aRow, int aChan) -> uint16_t {
+    return aEnv.NewLayoutDoc(TTestFileLayout{}, [](int aRow, int aChan) -> uint16_t {
         return aChan == 1 && aRow % 5 == 0 ? 0xFFFF : uint16_t(1000 * aRow + aChan);
     });
 }

@@ -46,8 +46,8 @@ struct TInfoForm {
     void Click(const char* aName) const { Dlg.findChild<QPushButton*>(aName)->click(); }
 };
 
-TTestFileSpec ThreeChannels() {
-    TTestFileSpec layout;
+TTestFileLayout ThreeChannels() {
+    TTestFileLayout layout;
     layout.Chans = 3;
     layout.Low = {-125, 0, 5};
     layout.Range = {1000, 1, 15};
@@ -68,8 +68,8 @@ private Q_SLOTS:
 
 void TestFileInfo::ShowsTheHeadersAndTheChannel() {
     TDataToolEnv env;
-    TTestFileSpec layout = ThreeChannels();
-    TRecDocMgr* doc = env.NewSpecDoc(layout, [](int, int) -> uint16_t { return 0; });
+    TTestFileLayout layout = ThreeChannels();
+    TRecDocMgr* doc = env.NewLayoutDoc(layout, [](int, int) -> uint16_t { return 0; });
     TChanInfo c = doc->Data().GetRecChan(0)->Info();
     c.SType = 0x1a;
     c.AlmLL = 1, c.AlmL = 2, c.AlmH = 3, c.AlmHH = 4;
@@ -122,9 +122,9 @@ void TestFileInfo::WalksTheChannelsKeepingTheEdits() {
         {1, {"PrevButton", "PrevButton"}, 0},
     };
     for (const TCase& c : cases) {
-        TTestFileSpec layout = ThreeChannels();
+        TTestFileLayout layout = ThreeChannels();
         layout.Chans = c.Chans;
-        TRecDocMgr* doc = env.NewSpecDoc(
+        TRecDocMgr* doc = env.NewLayoutDoc(
             layout, [](int, int) -> uint16_t { return 0; }, "walk" + std::to_string(c.Chans) + ".NHD");
         const std::string before = FileBytes(doc->Data().FileName());
         TFileInfo dlg(nullptr, doc);
@@ -145,8 +145,8 @@ void TestFileInfo::WalksTheChannelsKeepingTheEdits() {
 
 void TestFileInfo::OkWritesEveryRecordAndRefreshesTheViews() {
     TDataToolEnv env;
-    TTestFileSpec layout = ThreeChannels();
-    TRecDocMgr* doc = env.NewSpecDoc(layout, [](int aRow, int) -> uint16_t { return uint16_t(aRow); });
+    TTestFileLayout layout = ThreeChannels();
+    TRecDocMgr* doc = env.NewLayoutDoc(layout, [](int aRow, int) -> uint16_t { return uint16_t(aRow); });
     // A width that the list does not offer.
     TChanInfo odd = doc->Data().GetRecChan(2)->Info();
     odd.LineX = 3;
@@ -198,7 +198,7 @@ void TestFileInfo::OkWritesEveryRecordAndRefreshesTheViews() {
 
 void TestFileInfo::CancelLeavesTheFileAlone() {
     TDataToolEnv env;
-    TRecDocMgr* doc = env.NewSpecDoc(ThreeChannels(), [](int, int) -> uint16_t { return 7; });
+    TRecDocMgr* doc = env.NewLayoutDoc(ThreeChannels(), [](int, int) -> uint16_t { return 7; });
     DocHost().SetActiveDoc(doc);
     const std::string before = FileBytes(doc->Data().FileName());
     TFileInfo dlg;
@@ -214,9 +214,9 @@ void TestFileInfo::CancelLeavesTheFileAlone() {
 
 void TestFileInfo::AnEmptyFileIsRefused() {
     TDataToolEnv env;
-    TTestFileSpec layout;
+    TTestFileLayout layout;
     layout.Rows = 0;
-    TRecDocMgr* doc = env.NewSpecDoc(layout, [](int, int) -> uint16_t { return 0; });
+    TRecDocMgr* doc = env.NewLayoutDoc(layout, [](int, int) -> uint16_t { return 0; });
     DocHost().SetActiveDoc(doc);
     QCOMPARE(ShowFileInfo(), int(QDialog::Rejected));
     QCOMPARE(env.Tools.Texts(), QStringList{"Empty data file!"});

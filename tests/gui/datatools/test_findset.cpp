@@ -33,12 +33,12 @@ public:
 // 10 rows at 10 s, version 0, both channels on a scale of 0 … 6553.5 so that a raw code c reads
 // c / 10: channel 1 holds 0, 1, … 9 and channel 2 holds 9, 8, … 0.
 TRecDocMgr* NewFindDoc(TDataToolEnv& aEnv) {
-    TTestFileSpec layout;
+    TTestFileLayout layout;
     layout.Rows = 10;
     layout.Version = 0;
     layout.Low = {0, 0};
     layout.Range = {65535, 65535};
-    return aEnv.NewSpecDoc(layout, [](int aRow, int aChan) -> uint16_t {
+    return aEnv.NewLayoutDoc(layout, [](int aRow, int aChan) -> uint16_t {
         return uint16_t(10 * (aChan == 0 ? aRow : 9 - aRow));
     });
 }

@@ -20,10 +20,10 @@ const TDateTime cNoon = TDateTime::Encode(2021, 3, 4, 12, 0, 0);
 // File A: 30 rows from 12:00:00; file B: 10 rows from 12:05:20; 10 s apart, two channels.
 void WriteSources(const std::string& aDir, const std::string& aUnitOfB = "Vantel-S10") {
     std::filesystem::create_directories(aDir);
-    TTestFileSpec a;
+    TTestFileLayout a;
     WriteTestFile(aDir + "/A.NHD", a,
                   [](int aRow, int aChan) -> uint16_t { return uint16_t(aRow * 2 + aChan); });
-    TTestFileSpec b;
+    TTestFileLayout b;
     b.Start = cNoon.AddSeconds(320);
     b.Rows = 10;
     b.UnitName = aUnitOfB;
@@ -132,7 +132,7 @@ void TestMergeFile::RefusesOrReportsInOrder() {
     TDataToolEnv env;
     const std::string one = env.Path("one"), differ = env.Path("differ");
     std::filesystem::create_directories(one);
-    WriteTestFile(one + "/A.NHD", TTestFileSpec{}, [](int, int) -> uint16_t { return 0; });
+    WriteTestFile(one + "/A.NHD", TTestFileLayout{}, [](int, int) -> uint16_t { return 0; });
     WriteSources(differ, "Other unit");
     std::ofstream(env.Path("taken.NHD")) << "x";
     struct TCase {

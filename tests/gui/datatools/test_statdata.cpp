@@ -15,8 +15,8 @@ namespace {
 // 30 rows at 10 s. Channel 1 (0 … 100.0) holds 0.0 in rows 0-9, 50.0 in rows 10-19 and 100.0 in
 // rows 20-29; channel 2 holds nothing but breaks.
 TRecDocMgr* NewStatDoc(TDataToolEnv& aEnv) {
-    TTestFileSpec layout;
-    return aEnv.NewSpecDoc(layout, [](int aRow, int aChan) -> uint16_t {
+    TTestFileLayout layout;
+    return aEnv.NewLayoutDoc(layout, [](int aRow, int aChan) -> uint16_t {
         if (aChan == 1)
             return 0xFFFF;
         return aRow < 10 ? 0 : aRow < 20 ? 32767 : 65534;

@@ -18,7 +18,7 @@ private Q_SLOTS:
 
 void TestSumData::ShowsAndCopiesTheEntries() {
     TDataToolEnv env;
-    TRecDocMgr* doc = env.NewSpecDoc(TTestFileSpec{}, [](int, int) -> uint16_t { return 0; });
+    TRecDocMgr* doc = env.NewLayoutDoc(TTestFileLayout{}, [](int, int) -> uint16_t { return 0; });
     DocHost().SetActiveDoc(doc);
     struct TCase {
         const char* Name;
@@ -64,7 +64,7 @@ void TestSumData::ShowsAndCopiesTheEntries() {
 
 void TestSumData::ARecordersDocumentNamesPortAndRecorder() {
     TDataToolEnv env;
-    TRecDocMgr* doc = env.NewSpecDoc(TTestFileSpec{}, [](int, int) -> uint16_t { return 0; });
+    TRecDocMgr* doc = env.NewLayoutDoc(TTestFileLayout{}, [](int, int) -> uint16_t { return 0; });
     DocHost().SetActiveDoc(doc);
     TRecPort port(nullptr);
     port.SetName("COM3");

@@ -116,7 +116,7 @@ private Q_SLOTS:
 void TestTrendEnvelope::ColumnsDrawAsEveryRow() {
     TTrendTestEnv env;
     const std::string path = env.Path("spikes.NHD");
-    TTestFileSpec layout;
+    TTestFileLayout layout;
     layout.Chans = 4;
     layout.Interval = 1;
     layout.Version = 1;
