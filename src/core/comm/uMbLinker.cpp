@@ -221,6 +221,10 @@ bool TModbusLinker::Send(uint8_t aAddr, const uint8_t* aPDU, const std::string& 
         Log(cLogSent, aLogCmd + ": " + BytesToHex(frame.data(), frame.size()), lkDebug);
     if (!FUseTcp) {
         FFramer.Clear();
+        {
+            std::lock_guard<std::mutex> lock(FRxLock);
+            FReq.FirstChunk = FRxQueued;
+        }
         if (FComm)
             FComm->Write(frame.data(), frame.size());
         return true;
@@ -298,6 +302,7 @@ void TModbusLinker::DoCommRead(const uint8_t* aData, size_t aLen) {
     TRxChunk chunk{TBytes(aData, aData + aLen), GetTickCount()};
     {
         std::lock_guard<std::mutex> lock(FRxLock);
+        chunk.Number = FRxQueued++;
         FRxChunks.push_back(std::move(chunk));
     }
     Wake();
@@ -317,7 +322,10 @@ void TModbusLinker::DoSerialRecv() {
         if (FOpenId.load() != 0 && TicksSince(FReq.SendTick, chunk.Tick) >= static_cast<uint32_t>(FTimeout) &&
             static_cast<int32_t>(chunk.Tick - FReq.SendTick) >= 0)
             ExpireRequest();
-        if (FOpenId.load() == 0 || static_cast<int32_t>(chunk.Tick - FReq.SendTick) < 0) {
+        // Bytes queued before the request went out answer no request of ours, even when they came
+        // in the millisecond it was sent: a reply handler sends the next request in the middle of
+        // the chunks taken above, and an echo or a repeated reply must not pass for its answer.
+        if (FOpenId.load() == 0 || chunk.Number < FReq.FirstChunk) {
             Log(cLogDropped, "bytes without a request dropped", lkDebug);
             continue;
         }

@@ -100,6 +100,8 @@ public:
 
 protected:
     void SetState(TMdlkState aValue);
+    // Serial: what the reader thread hands over as it comes off the line.
+    void DoCommRead(const uint8_t* aData, size_t aLen);
 
 private:
     // The request outstanding on the link. Written and read by the linker thread only; FOpenId is
@@ -109,15 +111,17 @@ private:
         uint32_t Id = 0;
         TReplyExpect Expect;
         uint32_t SendTick = 0;
+        uint64_t FirstChunk = 0; // serial: the number of the first chunk queued after it went out
         uint16_t Tid = 0;
         TModbusDevice* Dev = nullptr;
         bool Written = false; // its frame went out, wholly or in part (TCP)
         bool Lost = false;    // its connection went away after that: it times out at the next check
     };
-    // A chunk from the serial line, stamped when it arrived.
+    // A chunk from the serial line, stamped when it arrived and numbered in the order it was queued.
     struct TRxChunk {
         TBytes Bytes;
         uint32_t Tick = 0;
+        uint64_t Number = 0;
     };
     enum TTcpState : uint8_t { tsDown, tsConnecting, tsConnected };
     enum TTcpLogged : uint8_t { tlNone, tlUp, tlDown };
@@ -137,8 +141,7 @@ private:
     void ExpireRequest();
     void DoResponseCheck();
 
-    // Serial: the reader thread queues what it receives; the linker thread frames it.
-    void DoCommRead(const uint8_t* aData, size_t aLen);
+    // Serial: the reader thread queues what it receives (DoCommRead); the linker thread frames it.
     void DoSerialRecv();
 
     // TCP: connection upkeep, writing the request and reading replies, once per pass.
@@ -174,6 +177,7 @@ private:
 
     std::mutex FRxLock; // FRxChunks: filled by the serial reader thread, taken by the linker thread
     std::vector<TRxChunk> FRxChunks;
+    uint64_t FRxQueued = 0; // chunks queued since the port opened (under FRxLock)
     TRtuFramer FFramer;
 
     TTcpState FTcpState = tsDown;
