@@ -1,5 +1,5 @@
-// The station's entry: start-up of the application utilities, the single-instance rule, the
-// application object with its exception hook, the windows, the event loop.
+// The station's entry: the application object with its exception hook and the core's first hooks,
+// start-up of the application utilities, the single-instance rule, the windows, the event loop.
 //
 // Command line (in any order): "-s" skips the single-instance check; the path of a history file
 // opens it once the main window shows, or in the running station that a further start finds.
@@ -88,21 +88,23 @@ void ScheduleScreenshot(TRecMgrMain& aMain) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The application object first: it sets the process locale from the environment, which the
+    // start-up's language selection then adjusts, and its hooks show the start-up's problems in
+    // message boxes.
+    TKroApplication app(argc, argv);
     try {
         AppStartUp();
     } catch (const std::exception& e) {
-        std::cerr << "kro: " << e.what() << std::endl;
+        ReportStartUpProblem(FillText(TranslateText("The station cannot start: %s"), {e.what()}));
         return 1;
     }
     LoadCurveColors();
     CreateDisplayCfg();
-    // Recorded rows also go to the MQTT broker the settings name, if any, until the ports have closed
-    // (the main window closes them when it goes).
-    std::unique_ptr<TMqttObserverScope> mqtt = TMqttObserverScope::FromSettings(AppIni());
-
     int result = 0;
     {
-        TKroApplication app(argc, argv);
+        // Recorded rows also go to the MQTT broker the settings name, if any, until the ports have
+        // closed (the main window closes them when it goes).
+        std::unique_ptr<TMqttObserverScope> mqtt = TMqttObserverScope::FromSettings(AppIni());
         TSingleInstance instance(cMutexName);
         const TCmdLine line = ParseCmdLine(QCoreApplication::arguments().mid(1));
         if (line.SkipCheck || !instance.CheckSingleInstance("TRecMgrMain", line.FileName)) {
@@ -115,7 +117,6 @@ int main(int argc, char** argv) {
             result = app.exec();
         }
     }
-    mqtt.reset();
     FreeDisplayCfg(); // saves the rulers and lines
     AppShutDown();
     return result;

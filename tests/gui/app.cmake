@@ -7,6 +7,8 @@ kro_gui_test(test_windowhooks app/test_windowhooks.cpp)
 kro_gui_test(test_singleinstance app/test_singleinstance.cpp)
 kro_gui_test(test_help app/test_help.cpp)
 kro_gui_test(test_qtlanguage app/test_qtlanguage.cpp)
+kro_gui_test(test_startproblems app/test_startproblems.cpp)
+kro_gui_test(test_startlanguage app/test_startlanguage.cpp)
 if(TARGET kro)
   # Starts the built station itself.
   add_dependencies(test_singleinstance kro)

@@ -30,7 +30,6 @@ std::map<std::string, std::unique_ptr<TIniFile>> GIniFiles;
 TIniFile* GIni = nullptr;
 std::shared_ptr<TAsyncLogFile> GLog;
 bool GStarted = false;
-std::vector<TRecDocMgr*> GRecDocs;
 std::atomic<bool> GTranslating{false};
 std::string GLanguage;
 std::function<void()> GLanguageHook;
@@ -50,6 +49,9 @@ std::atomic<int> GReceiverLevel{-1};
 thread_local int tInReceiver = 0;
 
 std::atomic<TWindowHooks*> GWindowHooks{nullptr};
+// Whether this run has said that the settings file is read-only: once is enough, the log names
+// every setting that was not saved.
+std::atomic<bool> GReadOnlyTold{false};
 
 std::shared_ptr<TAsyncLogFile> CurrentLog() {
     std::lock_guard guard(GAppMutex);
@@ -118,14 +120,44 @@ std::string GetDataPath() {
 
 namespace {
 
+constexpr int cSettingsLogId = 0x0017;
+constexpr int cStartUpLogId = 0x0018;
+
+// A change that the read-only settings file refused: the user hears it once, the log each time.
+void TellReadOnlySettings(const TIniFile& aIni, const std::string& aSection, const std::string& aKey) {
+    LogEvent(cSettingsLogId, "AppIni", lkWarn, "Not saved (read-only): [" + aSection + "] " + aKey);
+    if (!GReadOnlyTold.exchange(true))
+        ShowMsg(nullptr,
+                FillText(TranslateText("The settings file \"%s\" is read-only: the change is not saved."),
+                         {aIni.FileName()}),
+                mbOK | mbIconWarning);
+}
+
 // The settings object of the current application folder; the caller holds GAppMutex.
 TIniFile& OpenAppIni() {
     const std::string name = GetAppDir() + "kro.ini";
     auto& ini = GIniFiles[name];
-    if (!ini)
+    if (!ini) {
         ini = std::make_unique<TIniFile>(name);
+        ini->SetRefusedHook(&TellReadOnlySettings);
+    }
     GIni = ini.get();
     return *GIni;
+}
+
+// The settings as found at start: a file that exists but cannot be read is detached for the run,
+// so that no write replaces the settings the user has there. False with the reason then.
+bool CheckAppIni(TIniFile& aIni, std::string& aReason) {
+    aIni.SetDetached(false);
+    const bool readable = aIni.Readable(&aReason);
+    aIni.SetDetached(!readable);
+    return readable;
+}
+
+std::string UnreadableIniText(const TIniFile& aIni, const std::string& aReason) {
+    return FillText(TranslateText("The settings file \"%s\" cannot be read (%s): the default settings are "
+                                  "used and no setting is saved in this run."),
+                    {aIni.FileName(), aReason});
 }
 
 } // namespace
@@ -146,10 +178,6 @@ TAsyncLogFile& AppLogFile() {
 bool AppStarted() {
     std::lock_guard guard(GAppMutex);
     return GStarted;
-}
-
-std::vector<TRecDocMgr*>& RecDocs() {
-    return GRecDocs;
 }
 
 std::string LogFolderName(const std::string& aDataPath, TDateTime aUtcNow) {
@@ -177,6 +205,21 @@ void AppStartUp(TDateTime aUtcNow) {
         std::lock_guard guard(GAppMutex);
         ini = &OpenAppIni();
     }
+    // Checked before the first read, so that no setting of an unreadable file is taken from a
+    // read that happened to work.
+    std::string iniProblem;
+    const bool iniReadable = CheckAppIni(*ini, iniProblem);
+    // The language before the log, so that a log that cannot be opened is told in it too.
+    BindCatalogues(FindCatalogueDir(GetAppDir()));
+    std::function<void()> hook;
+    {
+        std::lock_guard guard(GAppMutex);
+        GLanguage = ini->ReadString(cExeSet, "Lang", "zh_CN");
+        hook = GLanguageHook;
+    }
+    GReadOnlyTold = false;
+    GTranslating = true;
+    SelectCatalogueLanguage(CurrentLanguage());
 
     const std::string folder = LogFolderName(GetDataPath(), aUtcNow);
     std::error_code error;
@@ -185,34 +228,45 @@ void AppStartUp(TDateTime aUtcNow) {
     const int level = ini->ReadInteger(cExeSet, "LogLevel", lkInfo);
     log->SetLogLevel(static_cast<uint8_t>(std::clamp(level, 0, 255)));
     log->Start();
-
-    BindCatalogues(FindCatalogueDir(GetAppDir()));
     {
         std::lock_guard guard(GAppMutex);
         GLog = std::move(log);
         GStarted = true;
-        GRecDocs.clear();
-        GLanguage = ini->ReadString(cExeSet, "Lang", "zh_CN");
     }
-    GTranslating = true;
-    SelectCatalogueLanguage(CurrentLanguage());
+    // The windows' side of the language (the toolkit's own texts), when the windows are there.
+    if (hook)
+        hook();
+    if (!iniReadable)
+        ReportStartUpProblem(UnreadableIniText(*ini, iniProblem));
+}
+
+void ReportStartUpProblem(const std::string& aText) {
+    LogEvent(cStartUpLogId, "AppStartUp", lkError, aText);
+    // Without windows ShowMsg writes to standard error itself.
+    if (GWindowHooks.load() != nullptr)
+        std::cerr << aText << std::endl;
+    ShowMsg(nullptr, aText, mbOK | mbIconWarning);
 }
 
 void AppStartUpTool(const std::string& aLang) {
     AppShutDown();
+    TIniFile* ini;
     {
         std::lock_guard guard(GAppMutex);
-        OpenAppIni();
+        ini = &OpenAppIni();
     }
+    std::string reason;
+    const bool readable = CheckAppIni(*ini, reason);
     BindCatalogues(FindCatalogueDir(GetAppDir()));
     {
         std::lock_guard guard(GAppMutex);
         GStarted = true;
-        GRecDocs.clear();
         GLanguage = aLang;
     }
     GTranslating = true;
     SelectCatalogueLanguage(aLang);
+    if (!readable) // a tool's messages go to its standard error
+        std::cerr << UnreadableIniText(*ini, reason) << std::endl;
 }
 
 void AppShutDown() {
@@ -220,7 +274,6 @@ void AppShutDown() {
     GStarted = false;
     GLog.reset();
     GIni = nullptr;
-    GRecDocs.clear();
     GTranslating = false;
 }
 

@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-class TRecDocMgr;
-
 // The application folder, with its trailing separator: the folder named by KRO_HOME when set; else
 // the executable's folder when this user can write it and it is no installation (a build, a copy
 // on a stick); else the user's own data folder ($XDG_DATA_HOME/kro/, else ~/.local/share/kro/),
@@ -45,18 +43,23 @@ std::string LogFolderName(const std::string& aDataPath, TDateTime aUtcNow);
 std::string LogFileName(const std::string& aLogFolder, TDateTime aUtcNow);
 
 // Runs the start-up steps: settings, log folder and log file of this run (named from UTC),
-// byte-order mark, log level, translation hook, documents list, stored language.
-// aNow is the UTC time of the start (tests pass their own). Throws when the log cannot be opened.
-// Run it after any library that sets the process locale from the environment (the GUI toolkit's
-// application object does): the language selection adjusts the messages locale, see uLanguage.h.
+// byte-order mark, log level, translation hook, stored language (and the language hook, when one
+// is installed). aNow is the UTC time of the start (tests pass their own). Throws when the log
+// cannot be opened. A settings file that exists but cannot be read is detached for the run (see
+// TIniFile::SetDetached) and reported through ReportStartUpProblem. Run it after any library that sets
+// the process locale from the environment (the GUI toolkit's application object does): the
+// language selection adjusts the messages locale, see uLanguage.h.
 void AppStartUp();
 void AppStartUp(TDateTime aUtcNow);
+// Tells a problem of the start on standard error, in the log of the run when it is open, and in a
+// message box when window hooks are installed.
+void ReportStartUpProblem(const std::string& aText);
 // The start-up of a command-line tool: settings and catalogues as above and the language aLang
 // for this run (the stored one stays), but no log of the run: a tool's messages go to its own
 // stderr, and the log folder holds the station's runs alone. LogEvent then reaches only a
 // receiver, if one is installed.
 void AppStartUpTool(const std::string& aLang);
-// Frees the log, the settings file and the documents list.
+// Frees the log and lets go of the settings file.
 void AppShutDown();
 
 // Writes one line to the log of the run when aKind is at or below the log level, then passes the
@@ -95,9 +98,6 @@ std::string FillText(const std::string& aFormat, std::initializer_list<std::stri
 void SetLanguage(const std::string& aLang);
 std::string CurrentLanguage();
 void SetLanguageHook(std::function<void()> aHook);
-
-// The open documents, in order of opening.
-std::vector<TRecDocMgr*>& RecDocs();
 
 // Reaching windows from the core. The GUI installs a TWindowHooks at start; without one (kro-cli,
 // tests) message boxes are written to stderr and answer with their default button, and the folder,

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -143,10 +144,64 @@ void SaveLines(const std::string& aFileName, const std::vector<std::string>& aLi
 
 TIniFile::TIniFile(std::string aFileName) : FFileName(std::move(aFileName)) {}
 
+bool TIniFile::Readable(std::string* aReason) const {
+    const auto fail = [aReason](int aError) {
+        if (aReason)
+            *aReason = std::generic_category().message(aError);
+        return false;
+    };
+    struct stat st {};
+    if (::stat(FFileName.c_str(), &st) != 0) {
+        const int error = errno;
+        // Missing reads as empty; a link to nothing is a file the user made and cannot be read.
+        struct stat link {};
+        return ::lstat(FFileName.c_str(), &link) != 0 || fail(error);
+    }
+    if (S_ISDIR(st.st_mode))
+        return fail(EISDIR);
+    if (!S_ISREG(st.st_mode)) // a device or a pipe: reading it could block or never end
+        return fail(EINVAL);
+    const int fd = ::open(FFileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
+        if (n < 0 && errno != EINTR) {
+            const int error = errno;
+            ::close(fd);
+            return fail(error);
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
+bool TIniFile::ReadOnly() const {
+    struct stat st {};
+    if (::stat(FFileName.c_str(), &st) != 0)
+        return false; // a missing file is made by the first write
+    return ::access(FFileName.c_str(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool TIniFile::MayWrite(const std::string& aSection, const std::string& aKey) const {
+    if (FDetached)
+        return false;
+    if (!ReadOnly())
+        return true;
+    if (FRefused)
+        FRefused(*this, aSection, aKey);
+    return false;
+}
+
+std::vector<std::string> TIniFile::Lines() const {
+    return FDetached ? std::vector<std::string>() : LoadLines(FFileName);
+}
+
 std::string TIniFile::ReadString(const std::string& aSection, const std::string& aKey,
                                  const std::string& aDefault) const {
     std::string value;
-    return FindValue(LoadLines(FFileName), aSection, aKey, &value) ? value : aDefault;
+    return FindValue(Lines(), aSection, aKey, &value) ? value : aDefault;
 }
 
 int TIniFile::ReadInteger(const std::string& aSection, const std::string& aKey, int aDefault) const {
@@ -198,6 +253,12 @@ double TIniFile::ReadFloat(const std::string& aSection, const std::string& aKey,
 }
 
 void TIniFile::WriteString(const std::string& aSection, const std::string& aKey, const std::string& aValue) {
+    // A value that is there already is no change: the file is left as it is (settings saved
+    // whole at exit touch neither a read-only file nor the user).
+    if (std::string old; FindValue(Lines(), aSection, aKey, &old) && old == aValue)
+        return;
+    if (!MayWrite(aSection, aKey))
+        return;
     std::lock_guard guard(GWriteMutex);
     std::vector<std::string> lines = LoadLines(FFileName);
     size_t at = 0;
@@ -238,15 +299,15 @@ void TIniFile::WriteFloat(const std::string& aSection, const std::string& aKey, 
 }
 
 bool TIniFile::SectionExists(const std::string& aSection) const {
-    return !FindSection(LoadLines(FFileName), aSection).empty();
+    return !FindSection(Lines(), aSection).empty();
 }
 
 bool TIniFile::ValueExists(const std::string& aSection, const std::string& aKey) const {
-    return FindValue(LoadLines(FFileName), aSection, aKey, nullptr);
+    return FindValue(Lines(), aSection, aKey, nullptr);
 }
 
 std::vector<std::string> TIniFile::ReadSection(const std::string& aSection) const {
-    const std::vector<std::string> lines = LoadLines(FFileName);
+    const std::vector<std::string> lines = Lines();
     std::vector<std::string> keys;
     for (const TSpan& span : FindSection(lines, aSection))
         for (size_t i = span.Begin; i < span.End; ++i) {
@@ -261,7 +322,7 @@ std::vector<std::string> TIniFile::ReadSection(const std::string& aSection) cons
 
 std::vector<std::string> TIniFile::ReadSections() const {
     std::vector<std::string> sections;
-    for (const std::string& line : LoadLines(FFileName)) {
+    for (const std::string& line : Lines()) {
         std::string name;
         if (IsSectionLine(line, &name) &&
             std::none_of(sections.begin(), sections.end(),
@@ -272,6 +333,8 @@ std::vector<std::string> TIniFile::ReadSections() const {
 }
 
 void TIniFile::EraseSection(const std::string& aSection) {
+    if (!MayWrite(aSection, {}))
+        return;
     std::lock_guard guard(GWriteMutex);
     std::vector<std::string> lines = LoadLines(FFileName);
     const auto spans = FindSection(lines, aSection);
@@ -284,6 +347,8 @@ void TIniFile::EraseSection(const std::string& aSection) {
 }
 
 void TIniFile::DeleteKey(const std::string& aSection, const std::string& aKey) {
+    if (!MayWrite(aSection, aKey))
+        return;
     std::lock_guard guard(GWriteMutex);
     std::vector<std::string> lines = LoadLines(FFileName);
     size_t at = 0;

@@ -135,6 +135,11 @@ TDocHost& DocHost() {
     return *GDocHost;
 }
 
+std::vector<TRecDocMgr*>& RecDocs() {
+    static std::vector<TRecDocMgr*> docs;
+    return docs;
+}
+
 // ---------------------------------------------------------------------------------------------
 // TRecDocMgr
 

@@ -130,6 +130,10 @@ protected:
 void SetDocHost(TDocHost* aHost); // not owned; nullptr restores the plain host
 TDocHost& DocHost();
 
+// The open documents, in order of opening. Each document enters the list in its constructor and
+// leaves it in its destructor; nothing else adds to it or clears it. Main thread only.
+std::vector<TRecDocMgr*>& RecDocs();
+
 // Something a document keeps for its windows and frees with itself (its find dialog).
 class TDocAttachment {
 public:

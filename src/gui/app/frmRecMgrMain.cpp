@@ -13,6 +13,7 @@
 #include "uBanners.h"
 #include "uCmdIcons.h"
 #include "uCmdLine.h"
+#include "uCoreHooks.h"
 #include "uDataTools.h"
 #include "uDevTree.h"
 #include "uGuiHooks.h"
@@ -66,8 +67,6 @@ constexpr int cStatusWidths[TRecMgrMain::cStatusPanels] = {180, 100, 360, 120, 1
 const char* const cStatusLabels[5] = {N_("Instrument:"), N_("Channel num:"), N_("Record time range:"),
                                       N_("Record Interval:"), N_("Total time:")};
 const char* const cHistoryFilter = N_("History files (*.NHD)|*.NHD");
-
-TRecMgrMain* gMainForm = nullptr;
 
 struct TCmdDef {
     const char* Name;
@@ -219,16 +218,11 @@ QFont TahomaFont(int aPixelSize) {
 
 } // namespace
 
-TRecMgrMain* MainForm() {
-    return gMainForm;
-}
-
 void* TRecMgrMain::Owner() {
     return static_cast<QWidget*>(this);
 }
 
 TRecMgrMain::TRecMgrMain(QWidget* aParent) : QMainWindow(aParent) {
-    gMainForm = this;
     setObjectName("RecMgrMain");
     QThread::currentThread()->setObjectName("KRO.Main");
 #ifdef __linux__
@@ -278,18 +272,12 @@ TRecMgrMain::TRecMgrMain(QWidget* aParent) : QMainWindow(aParent) {
         // Centred, and as large as the screen where no window manager maximises it.
         setGeometry(screen->availableGeometry());
     }
-    // The core's ways to this window and the device tree, which this window owns, from here to the
-    // destructor, which takes them away in the reverse order; the device tree window and the event
-    // view add theirs later and go first. (The application object's hooks are there before and
-    // stay after.)
-    SetDocHost(this);
+    // The core's ways to this window and the device tree, from here to the destructor (the list and
+    // the order are in uCoreHooks.h).
     FViewHost = std::make_unique<TMainViewHost>(*this);
-    SetViewHost(FViewHost.get());
     FViewFactory = std::make_unique<TMdiViewFactory>(FMdiArea);
-    SetViewFactory(FViewFactory.get());
-    CreateRecTree();
     FDeviceHost = std::make_unique<TMainDeviceHost>(*this);
-    SetDeviceHost(FDeviceHost.get());
+    FHooks = std::make_unique<TMainHooks>(*this, *FViewHost, *FViewFactory, *FDeviceHost);
     Retranslate();
     QCoreApplication::postEvent(this, new QEvent(WM_LANG_CHANGED));
 }
@@ -297,8 +285,8 @@ TRecMgrMain::TRecMgrMain(QWidget* aParent) : QMainWindow(aParent) {
 TRecMgrMain::~TRecMgrMain() {
     FDestroying = true;
     qApp->removeEventFilter(this);
-    // The last hooks in are the first out: the device tree window's observer, the event view's
-    // log receiver.
+    // The windows inside this one's lifetime go first: the device tree window (the tree's observer)
+    // and the event view.
     if (FDevTree != nullptr)
         delete std::exchange(FDevTree, nullptr)->parentWidget(); // its dock
     if (TSysEvent* events = TSysEvent::Instance(); events != nullptr && events->parent() == this)
@@ -316,21 +304,9 @@ TRecMgrMain::~TRecMgrMain() {
             AppException("TRecMgrMain", e);
         }
     }
-    // The ports close first: their threads end, so nothing is posted any more. What they posted
-    // before runs once, while the tree and the hosts it reaches are still there.
-    if (RecTreeExists())
-        for (int i = 0; i < RecTree().PortCount(); ++i)
-            RecTree().Port(i)->SetActive(false);
-    QCoreApplication::sendPostedEvents();
-    // The recorders have stopped; from here on they no longer reach this window.
-    SetDeviceHost(nullptr);
-    FreeRecTree();
+    // The exit sequence: the ports close, what they posted runs once, the hooks come out.
+    FHooks->Close();
     LogEvent(cLogMainDestroy, "KroMain", lkInfo, "main destroy");
-    SetViewFactory(nullptr);
-    SetViewHost(nullptr);
-    SetDocHost(nullptr);
-    if (gMainForm == this)
-        gMainForm = nullptr;
 }
 
 // ---- creation ----

@@ -30,6 +30,7 @@ class TDigitView;
 class TKroDevice;
 class TRecDevice;
 class TRecNode;
+class TMainHooks;
 class TMdiViewFactory;
 class TViewHost;
 
@@ -209,6 +210,8 @@ private:
     std::unique_ptr<TViewHost> FViewHost;
     // The recorders' way to this window, installed from creation to destruction.
     std::unique_ptr<TDeviceHost> FDeviceHost;
+    // The main window's stage of the core's hooks (uCoreHooks.h), with the device tree.
+    std::unique_ptr<TMainHooks> FHooks;
     TDevTreeForm* FDevTree = nullptr;
     TDigitView* FDigitView = nullptr; // freed by FreeDigitView only
     std::array<QAction*, cmCount> FActions{};
@@ -237,6 +240,3 @@ private:
     bool FInUpdate = false;
     bool FStopping = false;
 };
-
-// The station's main window, or null.
-TRecMgrMain* MainForm();

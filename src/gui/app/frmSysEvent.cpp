@@ -158,12 +158,11 @@ TSysEvent::TSysEvent(QWidget* aParent) : QWidget(aParent, Qt::Tool) {
         gView = this;
         gViewLevel = FLogLevel;
     }
-    SetLogReceiver(&AppLog, lkInfo);
 }
 
 TSysEvent::~TSysEvent() {
-    // After these two no thread posts to this window any more.
-    SetLogReceiver({});
+    // After this no thread posts to this window any more: the log receiver (AppLog, installed with
+    // the application's hooks) finds no view.
     {
         std::lock_guard lock(gViewLock);
         if (gView == this)

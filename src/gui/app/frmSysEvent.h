@@ -56,7 +56,8 @@ public:
     static constexpr int cTickWidth = 70;
     static constexpr int cMessageWidth = 310;
 
-    // Installs the view as the receiver of the log. There is one event view per process.
+    // Makes the view the one that the log receiver AppLog (installed with the application's hooks,
+    // uCoreHooks.h) posts to, until it goes. There is one event view per process.
     explicit TSysEvent(QWidget* aParent = nullptr);
     ~TSysEvent() override;
 

@@ -1,49 +1,12 @@
 #include "uKroApplication.h"
 
-#include "uGuiHooks.h"
+#include "uAppUtils.h"
 #include "uKroEvents.h"
-#include "uMainThread.h"
 
-#include <QLibraryInfo>
 #include <QMdiSubWindow>
-#include <QTranslator>
 #include <QWidget>
 
-#include <memory>
-
 namespace {
-
-// Runs the core's posted calls in the main thread's event loop.
-class TQtMainThreadPoster : public TMainThreadPoster {
-public:
-    void PostToMain(std::function<void()> aCall) override {
-        QMetaObject::invokeMethod(qApp, std::move(aCall), Qt::QueuedConnection);
-    }
-};
-
-TQtMainThreadPoster gPoster;
-
-// Qt's own texts (the standard dialogs: files, folders, colours, printing) in the station's
-// language, from Qt's catalogues where the system has them.
-std::unique_ptr<QTranslator> gQtTranslator;
-
-void DropPlatformTranslator() {
-    if (gQtTranslator) {
-        QCoreApplication::removeTranslator(gQtTranslator.get());
-        gQtTranslator.reset();
-    }
-}
-
-void SelectPlatformLanguage() {
-    DropPlatformTranslator();
-    const QString lang = QString::fromStdString(CurrentLanguage());
-    if (lang.isEmpty() || lang == "en")
-        return;
-    auto translator = std::make_unique<QTranslator>();
-    if (translator->load("qtbase_" + lang, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
-        QCoreApplication::installTranslator(translator.get()))
-        gQtTranslator = std::move(translator);
-}
 
 std::string ClassNameOf(const QObject* aObject) {
     return aObject ? aObject->metaObject()->className() : "TKroApplication";
@@ -62,29 +25,11 @@ void PostLangChanged() {
     }
 }
 
-void InstallGuiServices() {
-    SetMainThreadPoster(&gPoster);
-    SetGuiHooks(nullptr);
-    SelectPlatformLanguage();
-    SetLanguageHook([] {
-        SelectPlatformLanguage();
-        PostLangChanged();
-    });
-}
-
-void RemoveGuiServices() {
-    SetLanguageHook({});
-    DropPlatformTranslator();
-    SetWindowHooks(nullptr);
-    SetMainThreadPoster(nullptr);
-}
-
-TKroApplication::TKroApplication(int& aArgc, char** aArgv) : QApplication(aArgc, aArgv) {
-    InstallGuiServices();
-}
+TKroApplication::TKroApplication(int& aArgc, char** aArgv)
+    : QApplication(aArgc, aArgv), FHooks(std::make_unique<TAppHooks>()) {}
 
 TKroApplication::~TKroApplication() {
-    RemoveGuiServices();
+    FHooks.reset();
 }
 
 bool TKroApplication::notify(QObject* aReceiver, QEvent* aEvent) {

@@ -3,6 +3,8 @@
 // for the core's worker threads, and hands a language switch on to every window.
 #pragma once
 
+#include "uCoreHooks.h"
+
 #include <QApplication>
 
 class TKroApplication : public QApplication {
@@ -12,13 +14,11 @@ public:
     ~TKroApplication() override;
 
     bool notify(QObject* aReceiver, QEvent* aEvent) override;
-};
 
-// Installs the station's GUI side into the core: the main-thread poster, the window hooks and the
-// language hook that posts WM_LANG_CHANGED. TKroApplication does it on creation; tests built on a
-// plain QApplication call it themselves. Needs an application object.
-void InstallGuiServices();
-void RemoveGuiServices();
+private:
+    // The application's stage of the core's hooks (uCoreHooks.h), for the object's lifetime.
+    std::unique_ptr<TAppHooks> FHooks;
+};
 
 // Posts WM_LANG_CHANGED to every window of the application: top-level windows and the views inside
 // the main window's work space. Each answers by re-applying its texts.

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -12,15 +13,32 @@
 #include <QThread>
 #include <QWidget>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <system_error>
+#include <unistd.h>
+
 namespace {
 
 const QByteArray cRaiseCommand = "raise ";
 const QByteArray cOpenCommand = "open ";
 
+// Why the lock file aPath cannot be made, in the system's words: QLockFile only tells the kind of
+// failure, so the file is made once more here to learn the cause.
+std::string LockFailureReason(const QString& aPath) {
+    const QByteArray path = QFile::encodeName(aPath);
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::generic_category().message(errno);
+    ::close(fd);
+    ::unlink(path.constData());
+    return std::generic_category().message(EIO);
+}
+
 } // namespace
 
-TSingleInstance::TSingleInstance(const QString& aMutexName, QObject* aParent)
-    : QObject(aParent), FMutexName(aMutexName) {}
+TSingleInstance::TSingleInstance(const QString& aMutexName, QObject* aParent, const QString& aFolder)
+    : QObject(aParent), FMutexName(aMutexName), FFolder(aFolder) {}
 
 TSingleInstance::~TSingleInstance() = default;
 
@@ -32,11 +50,17 @@ QString TSingleInstance::RuntimeDir() {
 }
 
 bool TSingleInstance::CheckSingleInstance(const QString& aMainClass, const QString& aFileName) {
-    const QString base = RuntimeDir() + "/kro-" + FMutexName;
+    const QString base = (FFolder.isEmpty() ? RuntimeDir() : FFolder) + "/kro-" + FMutexName;
     FLock = std::make_unique<QLockFile>(base + ".lock");
     // Only a lock whose process is gone is stale; a running station keeps its lock however old.
     FLock->setStaleLockTime(0);
-    if (FLock->tryLock(0)) {
+    if (!FLock->tryLock(0) && FLock->error() != QLockFile::LockFailedError) {
+        FLock.reset();
+        ReportStartUpProblem(FillText(TranslateText("Cannot make the lock \"%s\": %s"),
+                                      {StdStr(base) + ".lock", LockFailureReason(base + ".lock")}));
+        return false;
+    }
+    if (FLock->isLocked()) {
         const QString socketName = base + ".sock";
         QLocalServer::removeServer(socketName);
         FServer = new QLocalServer(this);

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <filesystem>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -171,4 +174,87 @@ TEST_F(StartUp, ClearingTheReceiverWaitsForCallsInProgress) {
     for (auto& thread : loggers)
         thread.join();
     EXPECT_EQ(calls, callsAfterClearing);
+}
+
+namespace {
+
+bool Contains(const std::vector<std::string>& aLines, const std::string& aPart) {
+    for (const std::string& line : aLines)
+        if (line.find(aPart) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::vector<std::string> FolderEntries(const std::string& aFolder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(aFolder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// A settings file that is there but cannot be read (here a folder of that name, which stops the
+// superuser as well) is never replaced: the start says so, naming it, on standard error and in
+// the log, and the run goes on with the defaults and writes no setting.
+TEST_F(StartUp, AnUnreadableSettingsFileIsToldAndNeverWritten) {
+    std::filesystem::create_directory(FHome / "kro.ini");
+    TTempFolder::WriteAll(FHome / "kro.ini/mine", "the user's own");
+
+    testing::internal::CaptureStderr();
+    AppStartUp(cNewYearsEve);
+    const std::string told = testing::internal::GetCapturedStderr();
+    const std::vector<std::string> before = FolderEntries(FHome.Dir()); // the settings and the log
+    EXPECT_NE(told.find(FHome / "kro.ini"), std::string::npos) << told;
+    EXPECT_TRUE(Contains(LogMessages(AppLogFile().FileName()), FHome / "kro.ini"));
+    EXPECT_EQ(CurrentLanguage(), "zh_CN"); // the default
+
+    SetLanguage("en");
+    AppIni().WriteInteger("ExeSet", "LogLevel", 2);
+    EXPECT_EQ(CurrentLanguage(), "en"); // for this run
+    EXPECT_TRUE(std::filesystem::is_directory(FHome / "kro.ini"));
+    EXPECT_EQ(FolderEntries(FHome / "kro.ini"), std::vector<std::string>{"mine"});
+    EXPECT_EQ(FolderEntries(FHome.Dir()), before) << "no settings file beside it either";
+    EXPECT_EQ(AppIni().ReadInteger("ExeSet", "LogLevel", 4), 4);
+
+    // Once the user has put a file there, the next start reads and writes it again.
+    AppShutDown();
+    std::filesystem::remove_all(FHome / "kro.ini");
+    TTempFolder::WriteAll(FHome / "kro.ini", "[ExeSet]\nLang=en\n");
+    AppStartUp(cNewYearsEve);
+    EXPECT_EQ(CurrentLanguage(), "en");
+    AppIni().WriteInteger("ExeSet", "LogLevel", 2);
+    EXPECT_EQ(TIniFile(FHome / "kro.ini").ReadInteger("ExeSet", "LogLevel", 4), 2);
+}
+
+// A read-only settings file takes no change: the first refused change of the run is told on
+// standard error naming the file, every one in the log, and the file keeps its bytes and inode.
+TEST_F(StartUp, AReadOnlySettingsFileRefusesChangesAndSaysSoOnce) {
+    const std::string name = FHome / "kro.ini";
+    const std::string text = "[ExeSet]\nLang=en\n";
+    TTempFolder::WriteAll(name, text);
+    ::chmod(name.c_str(), 0444);
+    struct stat before {};
+    ::stat(name.c_str(), &before);
+
+    testing::internal::CaptureStderr();
+    AppStartUp(cNewYearsEve);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a read-only file reads well";
+    testing::internal::CaptureStderr();
+    SetLanguage("zh_CN");
+    SetLanguage("zh_CN"); // still a change: the file says "en"
+    SetLanguage("en");    // none: the file says so already
+    const std::string told = testing::internal::GetCapturedStderr();
+    const size_t at = told.find(name);
+    EXPECT_NE(at, std::string::npos) << told;
+    EXPECT_EQ(told.find(name, at + 1), std::string::npos) << "told once: " << told;
+
+    struct stat after {};
+    ::stat(name.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(TTempFolder::ReadAll(name), text);
+    const std::vector<std::string> log = LogMessages(AppLogFile().FileName());
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Not saved (read-only): [ExeSet] Lang"), 2);
 }

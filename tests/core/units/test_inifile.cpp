@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <sys/stat.h>
+#include <system_error>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 TEST(IniFile, MissingFileReadsDefaultsAndReadsCreateNothing) {
     TTempFolder tmp;
@@ -125,4 +130,136 @@ TEST(IniFile, ReadersNeverSeeAHalfWrittenFile) {
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(tmp.Dir()))
         ++files;
     EXPECT_EQ(files, 1);
+}
+
+namespace {
+
+// What identifies a file's bytes on the disk: a replacement by rename shows in the inode, a
+// rewrite in place in the modification time.
+struct TFileMark {
+    ino_t Inode;
+    timespec Modified;
+    std::string Bytes;
+    static TFileMark Of(const std::string& aFileName) {
+        struct stat st {};
+        ::stat(aFileName.c_str(), &st);
+        return {st.st_ino, st.st_mtim, TTempFolder::ReadAll(aFileName)};
+    }
+    bool operator==(const TFileMark& a) const {
+        return Inode == a.Inode && Modified.tv_sec == a.Modified.tv_sec &&
+               Modified.tv_nsec == a.Modified.tv_nsec && Bytes == a.Bytes;
+    }
+};
+
+// A settings file of aText that counts the writes it refused.
+struct TCountedIni {
+    TTempFolder Tmp;
+    TIniFile Ini;
+    int Refusals = 0;
+    explicit TCountedIni(const std::string& aText) : Ini(Tmp / "kro.ini") {
+        TTempFolder::WriteAll(Ini.FileName(), aText);
+        Ini.SetRefusedHook([this](const TIniFile&, const std::string&, const std::string&) { ++Refusals; });
+    }
+};
+
+} // namespace
+
+// A file without any write permission is read-only on purpose, to the superuser as well (whom
+// permissions do not stop): no write replaces it, and each refused write is told with its key.
+TEST(IniFile, AReadOnlyFileRefusesEveryWriteAndStaysAsItIs) {
+    TTempFolder tmp;
+    const std::string name = tmp / "kro.ini";
+    TTempFolder::WriteAll(name, "[ExeSet]\nLang=zh_CN\nMode=1\n");
+    ::chmod(name.c_str(), 0444);
+    TIniFile ini(name);
+    std::vector<std::string> refused;
+    ini.SetRefusedHook([&](const TIniFile& aIni, const std::string& aSection, const std::string& aKey) {
+        EXPECT_EQ(aIni.FileName(), name);
+        refused.push_back(aSection + "/" + aKey);
+    });
+    ASSERT_TRUE(ini.ReadOnly());
+    const TFileMark before = TFileMark::Of(name);
+
+    ini.WriteString("ExeSet", "Lang", "en");   // a key that is there
+    ini.WriteInteger("ComSet", "Baudrate", 4); // a new section
+    ini.DeleteKey("ExeSet", "Mode");
+    ini.EraseSection("ExeSet");
+
+    EXPECT_EQ(refused,
+              (std::vector<std::string>{"ExeSet/Lang", "ComSet/Baudrate", "ExeSet/Mode", "ExeSet/"}));
+    EXPECT_TRUE(TFileMark::Of(name) == before);
+    EXPECT_EQ(ini.ReadString("ExeSet", "Lang", ""), "zh_CN");
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(tmp.Dir()))
+        ++files;
+    EXPECT_EQ(files, 1) << "no temporary file stays behind";
+
+    // Writable again, it takes writes again.
+    ::chmod(name.c_str(), 0644);
+    EXPECT_FALSE(ini.ReadOnly());
+    ini.WriteString("ExeSet", "Lang", "en");
+    EXPECT_EQ(ini.ReadString("ExeSet", "Lang", ""), "en");
+    EXPECT_EQ(refused.size(), 4u);
+}
+
+TEST(IniFile, ReadableTellsWhyAFileThatIsThereCannotBeRead) {
+    TTempFolder tmp;
+    std::filesystem::create_directory(tmp / "folder.ini");
+    TTempFolder::WriteAll(tmp / "plain.ini", "[ExeSet]\nLang=en\n");
+    std::filesystem::create_symlink(tmp / "gone.ini", tmp / "dangling.ini");
+    struct TCase {
+        std::string Name;
+        bool Readable;
+        std::string Reason;
+    };
+    const TCase cases[] = {
+        {"missing.ini", true, ""}, // reads as empty, the first write makes it
+        {"plain.ini", true, ""},
+        {"folder.ini", false, std::generic_category().message(EISDIR)},
+        {"dangling.ini", false, std::generic_category().message(ENOENT)},
+    };
+    for (const TCase& c : cases) {
+        std::string reason;
+        EXPECT_EQ(TIniFile(tmp / c.Name).Readable(&reason), c.Readable) << c.Name;
+        EXPECT_EQ(reason, c.Reason) << c.Name;
+    }
+    // Without permission to read (the superuser has it whatever the bits say).
+    if (::geteuid() != 0) {
+        ::chmod((tmp / "plain.ini").c_str(), 0200);
+        EXPECT_FALSE(TIniFile(tmp / "plain.ini").Readable());
+    }
+}
+
+// A detached file is left alone for good: reads give the defaults even where the file holds a
+// value, writes go nowhere and are not counted as refusals.
+TEST(IniFile, ADetachedFileIsNeitherReadNorWritten) {
+    TCountedIni counted("[ExeSet]\nLang=en\n");
+    TIniFile& ini = counted.Ini;
+    const std::string& name = ini.FileName();
+    const int& refusals = counted.Refusals;
+    ini.SetDetached(true);
+    const TFileMark before = TFileMark::Of(name);
+    EXPECT_EQ(ini.ReadString("ExeSet", "Lang", "zh_CN"), "zh_CN");
+    EXPECT_FALSE(ini.ValueExists("ExeSet", "Lang"));
+    EXPECT_TRUE(ini.ReadSections().empty());
+    ini.WriteString("ExeSet", "Lang", "fr");
+    ini.EraseSection("ExeSet");
+    EXPECT_TRUE(TFileMark::Of(name) == before);
+    EXPECT_EQ(refusals, 0);
+}
+
+// Writing the value that is there already is no change: the file is not rewritten, and a
+// read-only one does not refuse it (settings saved whole at exit would otherwise be refused).
+TEST(IniFile, WritingTheStoredValueLeavesTheFileAlone) {
+    TCountedIni counted("[ExeSet]\nLang = en\n");
+    TIniFile& ini = counted.Ini;
+    const std::string& name = ini.FileName();
+    const int& refusals = counted.Refusals;
+    for (const mode_t mode : {0644, 0444}) {
+        ::chmod(name.c_str(), mode);
+        const TFileMark before = TFileMark::Of(name);
+        ini.WriteString("exeset", "LANG", "en");
+        EXPECT_TRUE(TFileMark::Of(name) == before) << std::oct << mode;
+    }
+    EXPECT_EQ(refusals, 0);
 }
