@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
-  libasio-dev libpugixml-dev gettext libxlsxwriter-dev
+  libasio-dev libpugixml-dev gettext zlib1g-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   socat mbpoll xvfb xauth fonts-wqy-microhei unzip libc-l10n
   libreoffice-calc qt6-translations-l10n clang

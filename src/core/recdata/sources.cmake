@@ -14,4 +14,5 @@ list(APPEND KRO_CORE_SOURCES
   recdata/uRecAccum.cpp
   recdata/uExcelExport.cpp
   recdata/uSheetExport.cpp
+  recdata/uXlsxBook.cpp
   recdata/uRecFind.cpp)

@@ -301,6 +301,19 @@ std::string XmlText(std::string_view aText) {
     return out;
 }
 
+TExportStart::TExportStart(const TRecFile& aFile, const std::string& aFileName, int aLogId)
+    : FFileName(aFileName), FLogId(aLogId) {
+    if (const std::string why = PrepareExportTarget(aFileName, aFile.FileName()); !why.empty())
+        Fail(why);
+}
+
+const TExportResult& TExportStart::Fail(const std::string& aReason) {
+    Result.Status = esFailed;
+    Result.Reason = aReason;
+    LogEvent(FLogId, cIdent, lkError, "Export to \"" + FFileName + "\" failed: " + aReason);
+    return Result;
+}
+
 std::string PrepareExportTarget(const std::string& aFileName, const std::string& aSource) {
     std::error_code error;
     // Replacing the output must never delete the recording it is made from, nor a device node.
@@ -325,21 +338,15 @@ TExportResult ExportExcel2(const TRecFile& aFile, const std::string& aFileName, 
     const int step = std::max(aStep, 1);
     // Rows past the stored ones (an end time later than the last row) have nothing to write.
     aHi = std::min(aHi, aFile.RowCount() - 1);
-    TExportResult result;
-    const auto fail = [&](const std::string& aReason) {
-        result.Status = esFailed;
-        result.Reason = aReason;
-        LogEvent(cLogFailed, cIdent, lkError, "Export to \"" + aFileName + "\" failed: " + aReason);
-        return result;
-    };
-
-    if (const std::string why = PrepareExportTarget(aFileName, aFile.FileName()); !why.empty())
-        return fail(why);
+    TExportStart start(aFile, aFileName, cLogFailed);
+    if (!start.Ready())
+        return start.Result;
+    TExportResult& result = start.Result;
 
     TExcelWriter writer(aFile, aLo, aHi, aProgress);
     TWorkbookFile& file = writer.File();
     if (!file.Create(aFileName))
-        return fail(file.Reason());
+        return start.Fail(file.Reason());
     file.Append(cWorkbookHead);
     writer.Report(0);
 
@@ -368,7 +375,7 @@ TExportResult ExportExcel2(const TRecFile& aFile, const std::string& aFileName, 
         file.Append(cWorkbookTail);
     const bool written = file.Close();
     if (!written)
-        return fail(file.Reason());
+        return start.Fail(file.Reason());
     if (writer.Cancelled()) {
         result.Status = esCancelled;
         return result;

@@ -57,6 +57,23 @@ int ExcelSheetCount(int aLo, int aHi, int aStep);
 // export never replaces, or it cannot be removed.
 std::string PrepareExportTarget(const std::string& aFileName, const std::string& aSource);
 
+// The start every spreadsheet export shares: the target made way for (PrepareExportTarget), and a
+// failure booked with its cause in the result and in the log (under aLogId).
+class TExportStart {
+public:
+    TExportStart(const TRecFile& aFile, const std::string& aFileName, int aLogId);
+    // False when the target cannot be replaced; Result says why.
+    bool Ready() const { return Result.Status != esFailed; }
+    // Result, failed for aReason.
+    const TExportResult& Fail(const std::string& aReason);
+
+    TExportResult Result;
+
+private:
+    std::string FFileName;
+    int FLogId;
+};
+
 // Writes rows aLo … aHi of aFile, every aStep-th row from aLo, into the workbook aFileName, which
 // is replaced when it is a regular file (PrepareExportTarget). Logs the milliseconds taken when the workbook
 // is complete.

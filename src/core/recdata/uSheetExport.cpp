@@ -4,22 +4,18 @@
 #include "uRecBreakTest.h"
 #include "uRecFile.h"
 
-#include <xlsxwriter.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const cIdent = "TExportSet";
 
 // Log ids of this unit.
 constexpr int cLogFailed = 0x6402;
@@ -46,6 +42,8 @@ std::string ChannelHeading(const TRecChan* aChan) {
 // One channel's value as its cell text: the break text, or the value with the channel's decimals.
 class TValueText {
 public:
+    static constexpr size_t cTextSize = 400;
+
     explicit TValueText(const TRecChan* aChan) : FBreak(aChan), FDecimals(aChan ? aChan->Decimals() : 0) {}
 
     bool IsBreak(double aValue) const { return FBreak.IsBreak(aValue); }
@@ -55,23 +53,18 @@ public:
             aOut += cBreakText;
             return;
         }
-        char buf[400];
-        const auto r = std::to_chars(buf, buf + sizeof buf, aValue, std::chars_format::fixed, FDecimals);
-        if (r.ec == std::errc())
-            aOut.append(buf, r.ptr);
+        char buf[cTextSize];
+        const std::string_view text = Fixed(buf, aValue);
+        if (!text.empty())
+            aOut += text;
         else
             aOut += FormatDecimals(FDecimals, aValue);
     }
-    // The number the cell text stands for: the value rounded to the channel's decimals exactly as
-    // its text is, so a workbook holds what the station shows (and what the XML workbook holds),
-    // not the conversion's binary tail.
-    double Shown(double aValue) const {
-        char buf[400];
-        const auto r = std::to_chars(buf, buf + sizeof buf, aValue, std::chars_format::fixed, FDecimals);
-        double shown = aValue;
-        if (r.ec == std::errc())
-            std::from_chars(buf, r.ptr, shown);
-        return shown;
+    // The value with the channel's decimals in aBuf; empty when it does not fit.
+    std::string_view Fixed(char (&aBuf)[cTextSize], double aValue) const {
+        const auto r = std::to_chars(aBuf, aBuf + sizeof aBuf, aValue, std::chars_format::fixed, FDecimals);
+        return r.ec == std::errc() ? std::string_view(aBuf, static_cast<size_t>(r.ptr - aBuf))
+                                   : std::string_view();
     }
 
 private:
@@ -187,90 +180,47 @@ private:
 
 class TXlsxWriter {
 public:
-    TXlsxWriter(const TRecFile& aFile, lxw_workbook* aBook)
-        : FFile(aFile), FBook(aBook), FValues(ValueTexts(aFile)) {
-        FTimeFormat = workbook_add_format(FBook);
-        format_set_num_format(FTimeFormat, "yyyy-mm-dd hh:mm:ss");
-        FHeadFormat = workbook_add_format(FBook);
-        format_set_bold(FHeadFormat);
-        for (const TValueText& v : FValues)
-            FValueFormats.push_back(DecimalsFormat(v.Decimals()));
+    TXlsxWriter(const TRecFile& aFile, TXlsxBook& aBook) : FBook(aBook), FValues(ValueTexts(aFile)) {
+        std::vector<std::string> headings = {TranslateText("Index"), TranslateText("Time")};
+        for (int c = 0; c < static_cast<int>(FValues.size()); ++c) {
+            headings.push_back(ChannelHeading(aFile.GetRecChan(c)));
+            FValueStyles.push_back(FBook.DecimalsStyle(FValues[static_cast<size_t>(c)].Decimals()));
+        }
+        FBook.SetHeadings(std::move(headings));
+        FBook.SetColumnWidth(1, 20);
     }
 
-    bool Failed() const { return FError != LXW_NO_ERROR; }
-    std::string Reason() const { return lxw_strerror(FError); }
-    int Sheets() const { return FSheets; }
+    bool Failed() const { return FBook.Failed(); }
 
+    // The values are written as the text of the channel's decimals: the number a cell holds is
+    // then the value rounded as the station shows it (and as the XML workbook holds it), not the
+    // conversion's binary tail.
     void Row(int aIndex, int aLen, TDateTime aX, const double* aYs) {
-        if (!FSheet || FSheetRow > cXlsxSheetRows)
-            NewSheet();
-        const lxw_row_t r = FSheetRow++;
-        Check(worksheet_write_number(FSheet, r, 0, aIndex, nullptr));
-        Check(worksheet_write_number(FSheet, r, 1, SerialDay(aX), FTimeFormat));
+        FBook.BeginRow();
+        FBook.Integer(aIndex);
+        FBook.Number(SerialDay(aX), TXlsxBook::cTimeStyle);
         const int cols = std::min(aLen, static_cast<int>(FValues.size()));
         for (int c = 0; c < cols; ++c) {
-            const auto col = static_cast<lxw_col_t>(c + 2);
             const TValueText& value = FValues[static_cast<size_t>(c)];
-            if (value.IsBreak(aYs[c]))
-                Check(worksheet_write_string(FSheet, r, col, cBreakText, nullptr));
+            if (value.IsBreak(aYs[c])) {
+                FBook.Text(cBreakText);
+                continue;
+            }
+            char buf[TValueText::cTextSize];
+            const std::string_view text = value.Fixed(buf, aYs[c]);
+            const int style = FValueStyles[static_cast<size_t>(c)];
+            if (!text.empty() && std::isfinite(aYs[c]))
+                FBook.NumberText(text, style);
             else
-                Check(worksheet_write_number(FSheet, r, col, value.Shown(aYs[c]),
-                                             FValueFormats[static_cast<size_t>(c)]));
+                FBook.Number(aYs[c], style); // a value without digits is written as its text
         }
-    }
-
-    // A workbook needs a worksheet: without rows it gets the heading row alone.
-    void EnsureSheet() {
-        if (!FSheet)
-            NewSheet();
+        FBook.EndRow();
     }
 
 private:
-    void Check(lxw_error aError) {
-        if (aError != LXW_NO_ERROR && FError == LXW_NO_ERROR)
-            FError = aError;
-    }
-
-    lxw_format* DecimalsFormat(int aDecimals) {
-        aDecimals = std::clamp(aDecimals, 0, 15);
-        auto it = FByDecimals.find(aDecimals);
-        if (it != FByDecimals.end())
-            return it->second;
-        std::string pattern = aDecimals > 0 ? "0." + std::string(static_cast<size_t>(aDecimals), '0') : "0";
-        lxw_format* f = workbook_add_format(FBook);
-        format_set_num_format(f, pattern.c_str());
-        FByDecimals[aDecimals] = f;
-        return f;
-    }
-
-    void NewSheet() {
-        const std::string name = "Sheet" + std::to_string(++FSheets);
-        FSheet = workbook_add_worksheet(FBook, name.c_str());
-        FSheetRow = 1;
-        if (!FSheet) {
-            FError = LXW_ERROR_MEMORY_MALLOC_FAILED;
-            return;
-        }
-        worksheet_freeze_panes(FSheet, 1, 0);
-        worksheet_set_column(FSheet, 1, 1, 20, nullptr);
-        Check(worksheet_write_string(FSheet, 0, 0, TranslateText("Index").c_str(), FHeadFormat));
-        Check(worksheet_write_string(FSheet, 0, 1, TranslateText("Time").c_str(), FHeadFormat));
-        for (int c = 0; c < static_cast<int>(FValues.size()); ++c)
-            Check(worksheet_write_string(FSheet, 0, static_cast<lxw_col_t>(c + 2),
-                                         ChannelHeading(FFile.GetRecChan(c)).c_str(), FHeadFormat));
-    }
-
-    const TRecFile& FFile;
-    lxw_workbook* FBook;
+    TXlsxBook& FBook;
     std::vector<TValueText> FValues;
-    std::vector<lxw_format*> FValueFormats;
-    std::map<int, lxw_format*> FByDecimals;
-    lxw_format* FTimeFormat = nullptr;
-    lxw_format* FHeadFormat = nullptr;
-    lxw_worksheet* FSheet = nullptr;
-    lxw_row_t FSheetRow = 1;
-    int FSheets = 0;
-    lxw_error FError = LXW_NO_ERROR;
+    std::vector<int> FValueStyles;
 };
 
 } // namespace
@@ -336,29 +286,25 @@ bool WriteCsv(const TRecFile& aFile, std::FILE* aOut, int aLo, int aHi, int aSte
     return writer.Finish();
 }
 
-TExportResult ExportRows(const TRecFile& aFile, const std::string& aFileName, TExportFormat aFormat, int aLo,
-                         int aHi, int aStep, const TExportProgress& aProgress) {
-    if (aFormat == efXml)
-        return ExportExcel2(aFile, aFileName, aLo, aHi, aStep, aProgress);
+namespace {
+
+// ExportRows in the CSV or the xlsx format, with aSheetRows rows per xlsx worksheet.
+TExportResult ExportSheets(const TRecFile& aFile, const std::string& aFileName, TExportFormat aFormat,
+                           int aLo, int aHi, int aStep, const TExportProgress& aProgress, int aSheetRows) {
     const int step = std::max(aStep, 1);
     aLo = std::max(aLo, 0);
     aHi = std::min(aHi, aFile.RowCount() - 1);
-    TExportResult result;
-    const auto fail = [&](const std::string& aReason) {
-        result.Status = esFailed;
-        result.Reason = aReason;
-        LogEvent(cLogFailed, cIdent, lkError, "Export to \"" + aFileName + "\" failed: " + aReason);
-        return result;
-    };
-    if (const std::string why = PrepareExportTarget(aFileName, aFile.FileName()); !why.empty())
-        return fail(why);
+    TExportStart start(aFile, aFileName, cLogFailed);
+    if (!start.Ready())
+        return start.Result;
+    TExportResult& result = start.Result;
 
     int rows = 0;
     bool complete = true;
     if (aFormat == efCsv) {
         std::FILE* out = std::fopen(aFileName.c_str(), "wb");
         if (!out)
-            return fail(std::strerror(errno));
+            return start.Fail(std::strerror(errno));
         TCsvWriter writer(aFile, out);
         writer.Head(true);
         complete = WalkRows(
@@ -370,23 +316,14 @@ TExportResult ExportRows(const TRecFile& aFile, const std::string& aFileName, TE
         const bool written = writer.Finish();
         const int closeError = std::fclose(out) != 0 ? errno : 0;
         if (!written || closeError)
-            return fail(std::strerror(closeError ? closeError : errno ? errno : EIO));
+            return start.Fail(std::strerror(closeError ? closeError : errno ? errno : EIO));
         result.Sheets = 1;
     } else {
-        // Worksheets are written row after row in order, so the library keeps one row in memory
-        // instead of the whole workbook.
-        // The library creates the file only when it closes the workbook, with a message of its own
-        // on the standard error: whether the file can be made is found out here, with the system's.
-        std::FILE* probe = std::fopen(aFileName.c_str(), "wb");
-        if (!probe)
-            return fail(std::strerror(errno));
-        std::fclose(probe);
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        options.use_zip64 = LXW_TRUE;
-        lxw_workbook* book = workbook_new_opt(aFileName.c_str(), &options);
-        if (!book)
-            return fail(std::strerror(errno ? errno : EIO));
+        // Worksheets are written row after row into the zip container, so the export holds a
+        // few hundred kilobytes of XML at a time, never the workbook.
+        TXlsxBook book(aSheetRows);
+        if (!book.Create(aFileName))
+            return start.Fail(book.Reason());
         TXlsxWriter writer(aFile, book);
         complete = WalkRows(
             aFile, aLo, aHi, step, aProgress, [&writer] { return writer.Failed(); },
@@ -394,18 +331,28 @@ TExportResult ExportRows(const TRecFile& aFile, const std::string& aFileName, TE
                 writer.Row(aIndex, aLen, aX, aYs);
                 rows = aIndex;
             });
-        writer.EnsureSheet();
-        result.Sheets = writer.Sheets();
-        const bool rowsOk = !writer.Failed();
-        const std::string reason = writer.Reason();
-        const lxw_error closed = workbook_close(book);
-        if (!rowsOk)
-            return fail(reason);
-        if (closed != LXW_NO_ERROR)
-            return fail(lxw_strerror(closed));
+        // A cancelled export is closed as well: the workbook holds the rows written so far.
+        const bool written = book.Close();
+        result.Sheets = book.Sheets();
+        if (!written)
+            return start.Fail(book.Reason());
     }
     result.Rows = rows;
     if (!complete)
         result.Status = esCancelled;
     return result;
+}
+
+} // namespace
+
+TExportResult ExportRows(const TRecFile& aFile, const std::string& aFileName, TExportFormat aFormat, int aLo,
+                         int aHi, int aStep, const TExportProgress& aProgress) {
+    if (aFormat == efXml)
+        return ExportExcel2(aFile, aFileName, aLo, aHi, aStep, aProgress);
+    return ExportSheets(aFile, aFileName, aFormat, aLo, aHi, aStep, aProgress, cXlsxSheetRows);
+}
+
+TExportResult ExportXlsx(const TRecFile& aFile, const std::string& aFileName, int aLo, int aHi, int aStep,
+                         const TExportProgress& aProgress, int aSheetRows) {
+    return ExportSheets(aFile, aFileName, efXlsx, aLo, aHi, aStep, aProgress, aSheetRows);
 }

@@ -1,5 +1,5 @@
 // The export's other spreadsheet formats, beside the XML workbook of ExportExcel2:
-//  - xlsx (Office Open XML, written with libxlsxwriter): numbers as numbers shown with the channel's
+//  - xlsx (Office Open XML, written by TXlsxBook): numbers as numbers shown with the channel's
 //    decimals, times as date-time cells, breaks as the text "-.--", one heading row frozen, a new
 //    worksheet when one is full (1,048,575 rows below the heading);
 //  - CSV: UTF-8 with a byte-order mark (so spreadsheet programs take it as UTF-8), comma-separated,
@@ -12,6 +12,7 @@
 #pragma once
 
 #include "uExcelExport.h"
+#include "uXlsxBook.h"
 
 #include <cstdio>
 #include <string>
@@ -19,9 +20,6 @@
 class TRecFile;
 
 enum TExportFormat : int { efXml, efXlsx, efCsv };
-
-// Rows an xlsx worksheet holds below its heading row.
-inline constexpr int cXlsxSheetRows = 1048575;
 
 // The format a file name asks for by its extension (".xlsx", ".csv", any case); the XML workbook
 // otherwise.
@@ -38,6 +36,11 @@ std::string ExportFileName(const std::string& aName, TExportFormat aFormat);
 // exists. The same contract as ExportExcel2: progress and cancel, the result and its message.
 TExportResult ExportRows(const TRecFile& aFile, const std::string& aFileName, TExportFormat aFormat, int aLo,
                          int aHi, int aStep, const TExportProgress& aProgress = {});
+
+// ExportRows as xlsx with aSheetRows rows below the heading of each worksheet: cXlsxSheetRows, the
+// format's limit, or fewer to see worksheets split without a million rows.
+TExportResult ExportXlsx(const TRecFile& aFile, const std::string& aFileName, int aLo, int aHi, int aStep,
+                         const TExportProgress& aProgress = {}, int aSheetRows = cXlsxSheetRows);
 
 // The CSV of the rows to aOut (kro-cli dump --csv), with the byte-order mark when aBom. False when
 // writing failed (errno tells why).

@@ -5,6 +5,7 @@ list(APPEND KRO_CORE_SOURCES
   units/uFileLock.cpp
   units/uAsyncFile.cpp
   units/uIniFile.cpp
-  units/jsonWriter.cpp)
+  units/jsonWriter.cpp
+  units/uZipWriter.cpp)
 # The serial line and the TCP client of the link layer (standalone Asio)
 list(APPEND KRO_CORE_SOURCES units/uSerialPort.cpp units/uTcpClient.cpp)

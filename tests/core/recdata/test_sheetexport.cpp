@@ -173,7 +173,71 @@ TEST_F(SheetExport, AnXlsxWorkbookHoldsEveryRowInItsSheet) {
         GTEST_SKIP() << "no unzip to read the workbook back";
     const std::string xml = TTempFolder::ReadAll(list);
     EXPECT_NE(xml.find("<pane ySplit=\"1\""), std::string::npos); // the heading row stays
-    EXPECT_NE(xml.find("<c r=\"C2\" s=\""), std::string::npos);   // a number with its format
-    EXPECT_NE(xml.find("<c r=\"D4\" s=\""), std::string::npos);
-    EXPECT_EQ(xml.find("<c r=\"A5\""), std::string::npos);
+    // Rows 2 … 4 hold the three rows, each with its four cells in order (index, time, two
+    // channels); the cells go without references, and every one after the index has its format or
+    // is a break.
+    auto row = [&xml](int aRow) {
+        const std::string head = "<row r=\"" + std::to_string(aRow) + "\">";
+        const size_t at = xml.find(head);
+        return at == std::string::npos ? std::string() : xml.substr(at, xml.find("</row>", at) - at);
+    };
+    for (int r = 2; r <= 4; ++r) {
+        SCOPED_TRACE(r);
+        const std::string cells = row(r);
+        ASSERT_FALSE(cells.empty());
+        EXPECT_EQ(cells.find(" r=\"", 5), std::string::npos);
+        size_t count = 0, styled = 0;
+        for (size_t at = cells.find("<c"); at != std::string::npos; at = cells.find("<c", at + 1)) {
+            ++count;
+            const std::string_view cell = std::string_view(cells).substr(at);
+            styled +=
+                cell.starts_with("<c s=\"") || cell.starts_with("<c t=\"inlineStr\"><is><t>-.--</t>") ? 1 : 0;
+        }
+        EXPECT_EQ(count, 4u);
+        EXPECT_EQ(styled, 3u) << cells;
+    }
+    EXPECT_TRUE(row(5).empty());
+}
+
+// What a spreadsheet program shows: the workbook split into worksheets of two rows, each with the
+// heading (its markup characters escaped), values with their channel's decimals (two formats),
+// the break as "-.--", times as date-times. Needs LibreOffice, which converts every worksheet.
+TEST_F(SheetExport, ASpreadsheetProgramShowsEveryWorksheetAsWritten) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no LibreOffice to read the workbook";
+    TTestFileLayout layout;
+    layout.Rows = 5;
+    const std::vector<std::vector<uint16_t>> codes = {
+        {0, 0}, {32767, cBreak}, {65534, 65534}, {16383, 49151}, {1, 32767}};
+    WriteTestFile(FTmp / "split.NHD", layout, [&](int aRow, int aChan) {
+        return codes[static_cast<size_t>(aRow)][static_cast<size_t>(aChan)];
+    });
+    {
+        TRecFile f(FTmp / "split.NHD");
+        f.LoadFileInfo(false);
+        TChanInfo info = f.GetRecChan(0)->Info();
+        StrToFixed("<T&1>", info.ChanName);
+        info.Point = 3;
+        f.SetChanInfo(0, info);
+    }
+    const auto file = LoadTestFile(FTmp / "split.NHD");
+    const std::string book = FTmp / "split.xlsx";
+    const TExportResult r = ExportXlsx(*file, book, 0, 4, 1, {}, 2);
+    ASSERT_EQ(r.Status, esDone);
+    EXPECT_EQ(r.Rows, 5);
+    EXPECT_EQ(r.Sheets, 3);
+
+    const std::string dir = FTmp / "lo";
+    const std::string cmd = "soffice -env:UserInstallation=file://" + dir +
+                            "/profile --headless --convert-to "
+                            "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1' "
+                            "--outdir '" +
+                            dir + "' '" + book + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string head = "Index,Time,<T&1>(mV),CH2(mV)\n";
+    EXPECT_EQ(TTempFolder::ReadAll(dir + "/split-Sheet1.csv"), head + "1,2021-03-04 12:00:00,0.000,-50.0\n"
+                                                                      "2,2021-03-04 12:00:10,50.000,-.--\n");
+    EXPECT_EQ(TTempFolder::ReadAll(dir + "/split-Sheet2.csv"), head + "3,2021-03-04 12:00:20,100.000,50.0\n"
+                                                                      "4,2021-03-04 12:00:30,24.999,25.0\n");
+    EXPECT_EQ(TTempFolder::ReadAll(dir + "/split-Sheet3.csv"), head + "5,2021-03-04 12:00:40,0.002,0.0\n");
 }
