@@ -11,13 +11,13 @@ target_link_libraries(kro-bench-load PRIVATE kro_benchkit benchmark::benchmark)
 
 # kro-bench-link: request/reply round trip through a link against kro-sim, idle link CPU, next to mbpoll;
 # reconnects to a refused port and the linker thread's pace during a connect that never completes.
-add_executable(kro-bench-link linkbench.cpp ${PROJECT_SOURCE_DIR}/tests/core/comm/SimProcess.cpp
+add_executable(kro-bench-link linkbench.cpp ${PROJECT_SOURCE_DIR}/tests/support/SimProcess.cpp
   ${PROJECT_SOURCE_DIR}/tests/core/comm/TcpPeer.cpp)
 target_link_libraries(kro-bench-link PRIVATE kro_core benchmark::benchmark)
 add_dependencies(kro-bench-link kro-sim)
 
 # kro-bench-record: 64 recorders of 16 channels on 16 TCP ports of kro-sim for 60 s: rows per file, CPU.
-add_executable(kro-bench-record recordBench.cpp ${PROJECT_SOURCE_DIR}/tests/core/comm/SimProcess.cpp)
+add_executable(kro-bench-record recordBench.cpp ${PROJECT_SOURCE_DIR}/tests/support/SimProcess.cpp)
 target_link_libraries(kro-bench-record PRIVATE kro_benchkit)
 add_dependencies(kro-bench-record kro-sim)
 
@@ -43,7 +43,7 @@ if(TARGET kro_gui)
   target_link_libraries(kro-bench-polar PRIVATE kro_gui kro_benchkit)
 
   # kro-bench-digit: the station's main-thread CPU with a digit view of 64 recorders x 16 channels.
-  add_executable(kro-bench-digit digitBench.cpp ${PROJECT_SOURCE_DIR}/tests/core/comm/SimProcess.cpp)
+  add_executable(kro-bench-digit digitBench.cpp ${PROJECT_SOURCE_DIR}/tests/support/SimProcess.cpp)
   target_link_libraries(kro-bench-digit PRIVATE kro_gui kro_benchkit)
   add_dependencies(kro-bench-digit kro-sim)
 endif()
@@ -53,6 +53,6 @@ add_executable(kro-bench-tree treeBench.cpp)
 target_link_libraries(kro-bench-tree PRIVATE kro_core)
 
 # kro-bench-download: a history download over loopback TCP against the link's limit (block / round trip).
-add_executable(kro-bench-download downloadBench.cpp ${PROJECT_SOURCE_DIR}/tests/core/comm/SimProcess.cpp)
+add_executable(kro-bench-download downloadBench.cpp ${PROJECT_SOURCE_DIR}/tests/support/SimProcess.cpp)
 target_link_libraries(kro-bench-download PRIVATE kro_benchkit)
 add_dependencies(kro-bench-download kro-sim)

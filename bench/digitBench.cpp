@@ -21,7 +21,7 @@
 #include "uKroDevice.h"
 #include "uRecFile.h"
 
-#include "../tests/core/comm/SimProcess.h"
+#include "../tests/support/SimProcess.h"
 
 #include <QAction>
 #include <QElapsedTimer>

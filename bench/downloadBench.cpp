@@ -14,7 +14,7 @@
 #include "uMainThread.h"
 #include "uMbLinker.h"
 
-#include "../tests/core/comm/SimProcess.h"
+#include "../tests/support/SimProcess.h"
 
 #include <algorithm>
 #include <chrono>

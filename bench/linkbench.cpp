@@ -16,7 +16,7 @@
 #include "uMbLinker.h"
 #include "uModbusDevice.h"
 
-#include "../tests/core/comm/SimProcess.h"
+#include "../tests/support/SimProcess.h"
 #include "../tests/core/comm/TcpPeer.h"
 
 #include <benchmark/benchmark.h>

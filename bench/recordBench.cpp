@@ -17,7 +17,7 @@
 #include "uMbLinker.h"
 #include "uRecFile.h"
 
-#include "../tests/core/comm/SimProcess.h"
+#include "../tests/support/SimProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -12,15 +12,7 @@
 # Needs xvfb-run and the built kro and kro-sim. Each station runs in an application folder of its
 # own below a temporary folder (KRO_HOME), with the language and "ComSet" in its kro.ini.
 set -eu
-cd "$(dirname "$0")/.."
-build=${1:-build}
-out=${2:-/tmp/shots}
-bin=$(cd "$build/bin" && pwd)
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
-work=$(mktemp -d)
-. scripts/simkit.sh
-trap 'sims_stop; rm -rf "$work"' EXIT
+. "$(dirname "$0")/shotkit.sh"
 
 # shot NAME LANG DELAY_MS STEPS: one station run, its screen saved as NAME-LANG.png.
 shot() {

@@ -12,15 +12,7 @@
 # of its own below a temporary folder (KRO_HOME), with the language and "ComSet" in its kro.ini;
 # the downloads go to its "Data" folder.
 set -eu
-cd "$(dirname "$0")/.."
-build=${1:-build}
-out=${2:-/tmp/shots}
-bin=$(cd "$build/bin" && pwd)
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
-work=$(mktemp -d)
-. scripts/simkit.sh
-trap 'sims_stop; rm -rf "$work"' EXIT
+. "$(dirname "$0")/shotkit.sh"
 
 # Five history files of different lengths and channel counts.
 history=

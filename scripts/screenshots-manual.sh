@@ -9,14 +9,8 @@
 # The acquisition, multi-device and history pictures come from screenshots-acquisition.sh,
 # screenshots-multidevice.sh and screenshots-history.sh.
 set -eu
-cd "$(dirname "$0")/.."
-build=${1:-build}
-out=${2:-resources/manual/images}
-bin=$(cd "$build/bin" && pwd)
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+shots_out=resources/manual/images
+. "$(dirname "$0")/shotkit.sh"
 
 demo="$work/Demo.NHD"
 "$bin/kro-cli" gen "$demo" --rows 8640 --channels 8 --interval 10 >/dev/null

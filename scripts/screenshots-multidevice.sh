@@ -17,16 +17,7 @@
 # application folder of its own below a temporary folder (KRO_HOME) with its kro.ini and
 # KroTree.xml.
 set -eu
-cd "$(dirname "$0")/.."
-build=${1:-build}
-out=${2:-/tmp/shots}
-bin=$(cd "$build/bin" && pwd)
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
-work=$(mktemp -d)
-
-. scripts/simkit.sh
-trap 'sims_stop; rm -rf "$work"' EXIT
+. "$(dirname "$0")/shotkit.sh"
 
 start_sims() {
     sims_stop

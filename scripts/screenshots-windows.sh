@@ -15,14 +15,7 @@
 # own below a temporary folder (KRO_HOME), with the language in its kro.ini and a runtime folder of
 # its own, where the further starts find it.
 set -eu
-cd "$(dirname "$0")/.."
-build=${1:-build}
-out=${2:-/tmp/shots}
-bin=$(cd "$build/bin" && pwd)
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/shotkit.sh"
 
 # Three recordings told apart by their channels and lengths (the status bar shows both).
 "$bin/kro-cli" gen "$work/Boiler.NHD" --rows 3600 --channels 4 >/dev/null

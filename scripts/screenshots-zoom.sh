@@ -13,14 +13,7 @@
 # Needs xvfb-run, xdotool and the built kro and kro-cli. Each station runs in an application folder
 # of its own below a temporary folder (KRO_HOME), with the language in its kro.ini.
 set -eu
-cd "$(dirname "$0")/.."
-build=${1:-build}
-out=${2:-/tmp/shots}
-bin=$(cd "$build/bin" && pwd)
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/shotkit.sh"
 
 # Four days from 2026-03-01 06:00:00, one row every 10 s.
 "$bin/kro-cli" gen "$work/FourDays.NHD" --rows 34561 --interval 10 --start "2026-03-01 06:00:00" --version 1

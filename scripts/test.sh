@@ -3,7 +3,8 @@
 #  1. the normal build with every test, and its Debian package checked;
 #  2. the core again under AddressSanitizer and UndefinedBehaviorSanitizer, so the loaders of
 #     untrusted files are checked for every out-of-bounds access and undefined operation;
-#  3. the threaded tests (links, recorders, the record file read while it is written) under
+#  3. every core test that starts threads (links, recorders, downloads, the record file read while
+#     it is written, data blocks, MQTT, the asynchronous files and log, settings, device tree) under
 #     ThreadSanitizer;
 #  4. the core, kro-cli, kro-sim and their tests built once more with Clang.
 # Warnings are errors in the normal build and the Clang build.
@@ -24,14 +25,18 @@ mkdir -p "$root/build/test-tmp"
 (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure --parallel "$(nproc)" --timeout 900)
 
-# 3. the acquisition (link layer against the recorder simulator) and the record file read while
-#    a recording appends, under ThreadSanitizer.
-cmake -S "$root" -B "$root/build-tsan" -G Ninja -DKRO_BUILD_GUI=OFF -DKRO_BUILD_BENCH=OFF -DKRO_TSAN=ON
-cmake --build "$root/build-tsan" --parallel "$(nproc)" \
-  --target kro-sim test_kroprotocol test_linkframe test_mblinker test_linkoutcome test_linkpeers test_krosim \
+# 3. the threaded core tests under ThreadSanitizer: the acquisition (link layer against the
+#    recorder simulator, the main-thread poster), the download, the record file read while a
+#    recording appends, data blocks, MQTT, the asynchronous files and the log written from several
+#    threads, the settings file read while written, device tree notices from a linker thread.
+tsan_tests=(test_kroprotocol test_linkframe test_mblinker test_linkoutcome test_linkpeers test_krosim
   test_linkleaks test_krodevice test_krohistory test_recfile_threads test_datablocks test_mqttpublisher
-(cd "$root/build-tsan" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900 \
-   -R '^(Link|KroProtocol|KroDevice|KroSingle|KroHistory|RecFileThreads|DataBlocks|MqttPublisher)')
+  test_asyncfile test_startup test_inifile test_devtree)
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DKRO_BUILD_GUI=OFF -DKRO_BUILD_BENCH=OFF -DKRO_TSAN=ON
+cmake --build "$root/build-tsan" --parallel "$(nproc)" --target kro-sim "${tsan_tests[@]}"
+# Every case of the executables built above; the tests of the rest of the tree are not built here
+# (ctest lists them as NAME_NOT_BUILT), nor are the end-to-end ones.
+(cd "$root/build-tsan" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900 -E '_NOT_BUILT$|^e2e_')
 
 # 4. Clang (the fuzzing harnesses want it): everything but the windows compiles, warnings as errors.
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-clang" -G Ninja -DKRO_BUILD_GUI=OFF -DKRO_BUILD_BENCH=OFF \

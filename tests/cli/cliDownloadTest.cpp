@@ -44,7 +44,7 @@ protected:
         return (aEnd ? f.RowToTime(f.GetRowCount() - 1) : f.GetStartTime()).ToText();
     }
 
-    TTempDir FHome{"download"};
+    TTempFolder FHome{"cli-download"};
     const std::string Source = FHome.File("source.NHD");
     const std::string Second = FHome.File("second.NHD");
     const std::string Out = FHome.File("out.NHD");

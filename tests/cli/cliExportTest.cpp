@@ -13,7 +13,7 @@ protected:
     }
     TCliResult Run(const std::vector<std::string>& aArgs) { return RunCli(FHome.Path(), aArgs); }
 
-    TTempDir FHome{"export"};
+    TTempFolder FHome{"cli-export"};
     std::string FFile = FHome.File("gen.NHD");
 };
 

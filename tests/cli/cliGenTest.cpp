@@ -16,7 +16,7 @@ std::string ChannelRecords(const std::string& aFile, int aChans) {
 } // namespace
 
 TEST(CliGen, TheSameOptionsWriteTheSameFile) {
-    TTempDir home("gen");
+    TTempFolder home("cli-gen");
     const auto gen = [&](const std::string& aName, std::vector<std::string> aOptions) {
         std::vector<std::string> args{"gen", home.File(aName), "--rows", "500", "--channels", "6"};
         args.insert(args.end(), aOptions.begin(), aOptions.end());
@@ -48,7 +48,7 @@ TEST(CliGen, TheSameOptionsWriteTheSameFile) {
 }
 
 TEST(CliGen, FilesOfOneRecorderMerge) {
-    TTempDir home("genmerge");
+    TTempFolder home("cli-genmerge");
     const std::string dir = home.File("rec");
     std::filesystem::create_directory(dir);
     // Two recordings of 100 rows at 10 s, the second 20 minutes after the first began.

@@ -17,7 +17,7 @@ bool HasNonAscii(const std::string& aText) {
 }
 
 // The runs that between them write every kind of text kro-cli has.
-std::vector<std::vector<std::string>> Runs(const TTempDir& aHome) {
+std::vector<std::vector<std::string>> Runs(const TTempFolder& aHome) {
     WriteBytes(aHome.File("empty.NHD"), std::string(100, '\0'));
     return {
         {"--help"},
@@ -46,7 +46,7 @@ TEST(CliLanguage, EveryTextIsInTheLanguageOfTheLocale) {
         {"C", false}, {"POSIX", false}, {"C.UTF-8", false}, {"en_US.UTF-8", false}, {"zh_CN.UTF-8", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Lang);
-        TTempDir home("lang");
+        TTempFolder home("cli-lang");
         // The station's stored language is the other one: it does not reach kro-cli.
         WriteBytes(home.File("kro.ini"), c.Chinese ? "[ExeSet]\nLang=en\n" : "[ExeSet]\nLang=zh_CN\n");
         for (const auto& args : Runs(home)) {
@@ -68,7 +68,7 @@ TEST(CliLanguage, EveryTextIsInTheLanguageOfTheLocale) {
 }
 
 TEST(CliLanguage, TheUsageListsEveryCommandAndOption) {
-    TTempDir home("usage");
+    TTempFolder home("cli-usage");
     const TCliResult help = RunCli(home.Path(), {"--help"});
     ASSERT_EQ(help.ExitCode, 0) << help.Err;
     for (const char* cmd : {"gen", "info", "dump", "export", "stats", "merge", "record", "download"}) {

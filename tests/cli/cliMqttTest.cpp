@@ -30,12 +30,9 @@ protected:
 
     // kro-cli record started in the background; its standard error goes to Err.
     pid_t Start(const std::vector<std::string>& aArgs) {
-        std::string cmd = "cd '" + FHome.Path().string() + "' && exec env KRO_HOME='" +
-                          FHome.Path().string() + "' '" KRO_CLI_EXE "' record";
-        for (const std::string& a : aArgs)
-            cmd += " '" + a + "'";
-        cmd += " 2>'" + Err + "'";
-        return SpawnProcess({"sh", "-c", cmd});
+        std::vector<std::string> args{"record"};
+        args.insert(args.end(), aArgs.begin(), aArgs.end());
+        return StartCli(FHome.Path(), args, Err);
     }
 
     // The rows of the recording so far (read-only: kro-cli may still be writing it).
@@ -45,7 +42,7 @@ protected:
         return got.RowCount();
     }
 
-    TTempDir FHome{"mqtt"};
+    TTempFolder FHome{"cli-mqtt"};
     const std::string Out = FHome.File("out.NHD");
     const std::string Err = FHome.File("record-err.txt");
     int Port = FreeTcpPort();

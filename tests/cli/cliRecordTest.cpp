@@ -80,12 +80,9 @@ protected:
 
     // kro-cli record started in the background with aArgs; its standard error goes to Err.
     pid_t Start(const std::vector<std::string>& aArgs) {
-        std::string cmd = "cd '" + FHome.Path().string() + "' && exec env KRO_HOME='" +
-                          FHome.Path().string() + "' '" KRO_CLI_EXE "' record";
-        for (const std::string& a : aArgs)
-            cmd += " '" + a + "'";
-        cmd += " 2>'" + Err + "'";
-        return SpawnProcess({"sh", "-c", cmd});
+        std::vector<std::string> args{"record"};
+        args.insert(args.end(), aArgs.begin(), aArgs.end());
+        return StartCli(FHome.Path(), args, Err);
     }
 
     // The recording Out loads; its channels are those of Source and each row is one whole sample,
@@ -108,7 +105,7 @@ protected:
         EXPECT_EQ(got.GetEndTime(), got.RowToTime(got.RowCount() - 1));
     }
 
-    TTempDir FHome{"record"};
+    TTempFolder FHome{"cli-record"};
     const std::string Source = FHome.File("source.NHD");
     const std::string Out = FHome.File("out.NHD");
     const std::string Err = FHome.File("record-err.txt");

@@ -1,16 +1,9 @@
 #include "cliRunner.h"
+#include "SimProcess.h"
 
-#include <atomic>
-#include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -46,20 +39,6 @@ std::vector<std::string> TCliResult::ErrLines() const {
     return SplitLines(Err);
 }
 
-TTempDir::TTempDir(const std::string& aTag) {
-    static std::atomic<int> counter{0};
-    const char* base = std::getenv("KRO_TEST_TMP");
-    const fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
-    FPath = root / ("cli-" + aTag + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(FPath);
-    fs::create_directories(FPath);
-}
-
-TTempDir::~TTempDir() {
-    std::error_code ec;
-    fs::remove_all(FPath, ec);
-}
-
 void WriteBytes(const std::string& aFileName, const std::string& aBytes) {
     std::ofstream f(aFileName, std::ios::binary | std::ios::trunc);
     f.write(aBytes.data(), static_cast<std::streamsize>(aBytes.size()));
@@ -72,52 +51,38 @@ std::string ReadBytes(const std::string& aFileName) {
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-TCliResult RunCli(const fs::path& aHome, const std::vector<std::string>& aArgs, const std::string& aLang) {
-    const std::string outFile = (aHome / "stdout.txt").string();
-    const std::string errFile = (aHome / "stderr.txt").string();
+namespace {
 
-    std::vector<std::string> env;
+// kro-cli with aArgs in aHome, which is also its KRO_HOME, under LANG=aLang alone.
+TSpawn CliSpawn(const fs::path& aHome, const std::vector<std::string>& aArgs, const std::string& aLang) {
+    TSpawn spawn;
+    spawn.Argv = {KRO_CLI_EXE};
+    spawn.Argv.insert(spawn.Argv.end(), aArgs.begin(), aArgs.end());
+    spawn.Dir = aHome.string();
     // The language comes from the locale variables alone: the test's own are replaced.
-    const auto replaced = [](const std::string& aVar) {
-        for (const char* name : {"KRO_HOME=", "LANG=", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="})
-            if (aVar.rfind(name, 0) == 0)
-                return true;
-        return false;
-    };
-    for (char** e = environ; *e; ++e)
-        if (!replaced(*e))
-            env.emplace_back(*e);
-    env.push_back("KRO_HOME=" + aHome.string());
-    env.push_back("LANG=" + aLang);
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    spawn.Unset = {"LC_ALL", "LC_MESSAGES", "LANGUAGE"};
+    spawn.Env = {"KRO_HOME=" + aHome.string(), "LANG=" + aLang};
+    return spawn;
+}
 
-    std::vector<std::string> args{KRO_CLI_EXE};
-    args.insert(args.end(), aArgs.begin(), aArgs.end());
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+} // namespace
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, aHome.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        throw std::runtime_error("cannot start " + args[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
+TCliResult RunCli(const fs::path& aHome, const std::vector<std::string>& aArgs, const std::string& aLang) {
+    TSpawn spawn = CliSpawn(aHome, aArgs, aLang);
+    spawn.OutFile = (aHome / "stdout.txt").string();
+    spawn.ErrFile = (aHome / "stderr.txt").string();
+    const pid_t pid = SpawnProcess(spawn);
+    if (pid < 0)
+        throw std::runtime_error("cannot start " KRO_CLI_EXE);
     TCliResult result;
-    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.Out = ReadBytes(outFile);
-    result.Err = ReadBytes(errFile);
+    result.ExitCode = WaitProcess(pid);
+    result.Out = ReadBytes(spawn.OutFile);
+    result.Err = ReadBytes(spawn.ErrFile);
     return result;
+}
+
+pid_t StartCli(const fs::path& aHome, const std::vector<std::string>& aArgs, const std::string& aErrFile) {
+    TSpawn spawn = CliSpawn(aHome, aArgs, "C.UTF-8");
+    spawn.ErrFile = aErrFile;
+    return SpawnProcess(spawn);
 }

@@ -2,6 +2,10 @@
 // collects its exit code, standard output and standard error.
 #pragma once
 
+#include "TempFolder.h"
+
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,25 +18,14 @@ struct TCliResult {
     std::vector<std::string> ErrLines() const;
 };
 
-// A fresh temporary folder below $KRO_TEST_TMP (or the system's temp folder), removed with the
-// object.
-class TTempDir {
-public:
-    explicit TTempDir(const std::string& aTag);
-    ~TTempDir();
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
-    const std::filesystem::path& Path() const { return FPath; }
-    std::string File(const std::string& aName) const { return (FPath / aName).string(); }
-
-private:
-    std::filesystem::path FPath;
-};
-
 // Runs KRO_CLI_EXE with aArgs in the folder aHome, which is also its KRO_HOME, under the locale
 // LANG=aLang (the caller's LANG, LC_ALL, LC_MESSAGES and LANGUAGE are not passed on).
 TCliResult RunCli(const std::filesystem::path& aHome, const std::vector<std::string>& aArgs,
                   const std::string& aLang = "C.UTF-8");
+// Starts KRO_CLI_EXE with aArgs in the background the same way, its standard error into aErrFile;
+// WaitProcess or StopProcess (SimProcess.h) ends it.
+pid_t StartCli(const std::filesystem::path& aHome, const std::vector<std::string>& aArgs,
+               const std::string& aErrFile);
 
 // Splits at '\n'; a final line without one counts too.
 std::vector<std::string> SplitLines(const std::string& aText);

@@ -158,7 +158,7 @@ protected:
         return ParseJson(r.Out);
     }
 
-    TTempDir FHome{"home"};
+    TTempFolder FHome{"cli-home"};
 };
 
 // ---- generated files ----

@@ -1,4 +1,5 @@
-# Units of src/core/recdata
+# Units of src/core/recdata: the history file and its records, and the data tools on history files
+# (merge, statistics, accumulation report, spreadsheet export, find)
 list(APPEND KRO_CORE_SOURCES
   recdata/uGbkText.cpp
   recdata/uRecTypes.cpp
@@ -6,9 +7,7 @@ list(APPEND KRO_CORE_SOURCES
   recdata/uDataBlocks.cpp
   recdata/uRecFile.cpp
   recdata/uRecFileCheck.cpp
-  recdata/uRecTestData.cpp)
-# Data tools on history files: merge, statistics, accumulation report, spreadsheet export, find
-list(APPEND KRO_CORE_SOURCES
+  recdata/uRecTestData.cpp
   recdata/uRecFileMerge.cpp
   recdata/uRecStatistics.cpp
   recdata/uRecAccum.cpp

@@ -1,4 +1,5 @@
-# Units of src/core/units
+# Units of src/core/units, with the serial line and the TCP client of the link layer (standalone
+# Asio)
 list(APPEND KRO_CORE_SOURCES
   units/uDateTime.cpp
   units/uUtf.cpp
@@ -6,6 +7,6 @@ list(APPEND KRO_CORE_SOURCES
   units/uAsyncFile.cpp
   units/uIniFile.cpp
   units/jsonWriter.cpp
-  units/uZipWriter.cpp)
-# The serial line and the TCP client of the link layer (standalone Asio)
-list(APPEND KRO_CORE_SOURCES units/uSerialPort.cpp units/uTcpClient.cpp)
+  units/uZipWriter.cpp
+  units/uSerialPort.cpp
+  units/uTcpClient.cpp)

@@ -1,2 +1,3 @@
-# Units of src/core/views
-list(APPEND KRO_CORE_SOURCES views/uRecView.cpp views/uRangeCheck.cpp)
+# Units of src/core/views: the views' documents, range checks, the trend view's display
+# configuration
+list(APPEND KRO_CORE_SOURCES views/uRecView.cpp views/uRangeCheck.cpp views/uKroConfig.cpp)

@@ -1,4 +1,5 @@
-# Units of src/gui/chart (paths relative to src/gui)
+# Units of src/gui/chart: our chart layer on QPainter, with the polar series and cursor (paths
+# relative to src/gui)
 list(APPEND KRO_GUI_SOURCES
   chart/uChartFormat.cpp
   chart/uChartAxis.cpp
@@ -7,4 +8,6 @@ list(APPEND KRO_GUI_SOURCES
   chart/uChart.cpp
   chart/uChartListBox.cpp
   chart/uChartPreview.cpp
-  chart/uRulerLine.cpp)
+  chart/uRulerLine.cpp
+  chart/uPolarChart.cpp
+  chart/uPolarCursor.cpp)

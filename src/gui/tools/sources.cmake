@@ -1,2 +1,10 @@
-# Units of src/gui/tools (paths relative to src/gui)
-# (its units are listed in datatools.cmake)
+# Units of src/gui/tools: the data tools' dialogs (paths relative to src/gui)
+list(APPEND KRO_GUI_SOURCES
+  tools/uDataTools.cpp
+  tools/frmStatData.cpp
+  tools/frmSumData.cpp
+  tools/frmFileInfo.cpp
+  tools/frmExcelExport.cpp
+  tools/frmFindSet.cpp
+  tools/frmReplaceSet.cpp
+  tools/frmGotoSet.cpp)

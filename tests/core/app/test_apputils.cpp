@@ -1,4 +1,4 @@
-#include "../units/TempFolder.h"
+#include "TempFolder.h"
 #include "uAppUtils.h"
 
 #include <gtest/gtest.h>

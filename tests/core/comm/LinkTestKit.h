@@ -3,8 +3,8 @@
 // a main-thread queue that the test pumps.
 #pragma once
 
-#include "../units/TempFolder.h"
 #include "SimProcess.h"
+#include "TempFolder.h"
 #include "uAppUtils.h"
 #include "uMainThread.h"
 #include "uMbLinker.h"

@@ -1,5 +1,5 @@
-#include "../units/TempFolder.h"
 #include "DevTreeText.h"
+#include "TempFolder.h"
 #include "uAppUtils.h"
 #include "uDevTree.h"
 

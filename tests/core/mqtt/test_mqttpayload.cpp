@@ -1,5 +1,5 @@
 // The MQTT topics and payloads of a recorder, and the broker settings (ini section and address).
-#include "../units/TempFolder.h"
+#include "TempFolder.h"
 #include "uIniFile.h"
 #include "uMqttPayload.h"
 #include "uMqttSettings.h"

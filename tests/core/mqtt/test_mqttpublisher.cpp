@@ -1,8 +1,8 @@
 // The publisher against a local mosquitto: every recorded row reaches a subscriber, in order, after
 // the retained description; a broker that goes away and comes back loses no row; a new recording
 // starts again at row 0; without a broker the recording side never waits.
-#include "../units/TempFolder.h"
 #include "MqttTestKit.h"
+#include "TempFolder.h"
 #include "uMqttPayload.h"
 #include "uMqttPublisher.h"
 #include "uRecFile.h"

@@ -1,7 +1,7 @@
 // Record files for the tests, in a fresh temporary folder that is also the application folder.
 #pragma once
 
-#include "../units/TempFolder.h"
+#include "TempFolder.h"
 #include "uRecFile.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 // The display configuration: defaults without a settings file, the round trip through the
 // "RulerN"/"LineN" sections, saving at exit, the default lines, and the label step of a ruler
 // whose step count gives none.
-#include "../units/TempFolder.h"
+#include "TempFolder.h"
 #include "uAppUtils.h"
 #include "uKroConfig.h"
 

@@ -1,6 +1,7 @@
 // Documents and their views: views per kind, freeing with the last view, forwarding of rows and
 // recorder events, lookup by file name, refresh of all views, curve colours, "Total time:".
-#include "../units/TempFolder.h"
+#include "TempFolder.h"
+#include "TestDoc.h"
 #include "ViewFakes.h"
 #include "uAppUtils.h"
 
@@ -28,13 +29,7 @@ protected:
     // A document on a new sample recording of aRows rows.
     TRecDocMgr* NewDoc(const std::string& aName = "doc.NHD", int aRows = 10, int aChannels = 4,
                        int aInterval = 1) {
-        auto* doc = new TRecDocMgr(FTmp / aName);
-        TTestDataOptions options;
-        options.Rows = aRows;
-        options.Channels = aChannels;
-        options.Interval = aInterval;
-        doc->Data().NewTestData(options);
-        return doc;
+        return ::NewDoc(FTmp / aName, aRows, aChannels, aInterval);
     }
     TTempFolder FTmp;
     TViewEnvironment FEnv;

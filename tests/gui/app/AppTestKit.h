@@ -3,6 +3,7 @@
 // record every question and answer it from a script.
 #pragma once
 
+#include "TempFolder.h"
 #include "uAppUtils.h"
 #include "uGuiHooks.h"
 #include "uKroApplication.h"
@@ -22,24 +23,15 @@
 class TAppTestHome {
 public:
     TAppTestHome() {
-        const char* root = std::getenv("KRO_TEST_TMP");
-        const std::filesystem::path base = root && *root ? root : std::filesystem::temp_directory_path();
-        FDir = base / ("kro-app-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(FDir);
-        std::filesystem::create_directories(FDir);
-        ::setenv("KRO_HOME", FDir.c_str(), 1);
+        FHome.UseAsAppFolder();
         AppStartUp();
     }
-    ~TAppTestHome() {
-        AppShutDown();
-        std::error_code error;
-        std::filesystem::remove_all(FDir, error);
-    }
-    std::string Path(const std::string& aName) const { return (FDir / aName).string(); }
-    const std::filesystem::path& Dir() const { return FDir; }
+    ~TAppTestHome() { AppShutDown(); }
+    std::string Path(const std::string& aName) const { return FHome.File(aName); }
+    const std::filesystem::path& Dir() const { return FHome.Path(); }
 
 private:
-    std::filesystem::path FDir;
+    TTempFolder FHome{"kro-app"};
 };
 
 // The text of a UTF-16LE file (a log of the station); empty when it cannot be read.

@@ -2,13 +2,13 @@
 // one to come to the front and ends with 0; "-s" starts another one; a station that was killed
 // leaves nothing that refuses the next start.
 #include "AppTestKit.h"
+#include "SimProcess.h"
+#include "TempFolder.h"
 #include "uGuiText.h"
 #include "uRecFile.h"
 
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -19,37 +19,26 @@ const QString cRaised = "Brought to the front by a further start";
 // Stations started for one test, each in the same application and runtime folders.
 class TStations {
 public:
-    TStations() {
-        const QString base = qEnvironmentVariable("KRO_TEST_TMP", QDir::tempPath());
-        QDir().mkpath(base);
-        FHome = std::make_unique<QTemporaryDir>(base + "/kro-si-XXXXXX");
-        FRuntime = std::make_unique<QTemporaryDir>(base + "/kro-rt-XXXXXX");
-        QFile::setPermissions(FRuntime->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        FEnv = QProcessEnvironment::systemEnvironment();
-        FEnv.insert("KRO_HOME", FHome->path());
-        FEnv.insert("XDG_RUNTIME_DIR", FRuntime->path());
-        FEnv.insert("QT_QPA_PLATFORM", "offscreen");
-    }
+    TStations() { QFile::setPermissions(Runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
     ~TStations() {
-        for (auto& p : FProcesses) {
-            p->kill();
-            p->waitForFinished(10000);
-        }
+        for (auto& p : FProcesses)
+            p->Kill();
     }
-    QProcess& Start(const QStringList& aArgs = {}) {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(FEnv);
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QStringLiteral(KRO_APP_DIR) + "/kro", aArgs);
-        p->waitForStarted(10000);
-        FProcesses.push_back(std::move(p));
+    TChildProcess& Start(const QStringList& aArgs = {}) {
+        TSpawn spawn;
+        spawn.Argv = {KRO_APP_DIR "/kro"};
+        for (const QString& arg : aArgs)
+            spawn.Argv.push_back(StdStr(arg));
+        spawn.Env = {"KRO_HOME=" + StdStr(Home()), "XDG_RUNTIME_DIR=" + StdStr(Runtime()),
+                     "QT_QPA_PLATFORM=offscreen"};
+        FProcesses.push_back(std::make_unique<TChildProcess>(spawn));
         return *FProcesses.back();
     }
     // The running station listens once it holds the name.
-    QString SocketName() const { return FRuntime->path() + "/kro-{66D97E00978E}.sock"; }
+    QString SocketName() const { return Runtime() + "/kro-{66D97E00978E}.sock"; }
     // The process that holds the name: the first line of the lock file.
     qint64 LockHolder() const {
-        QFile file(FRuntime->path() + "/kro-{66D97E00978E}.lock");
+        QFile file(Runtime() + "/kro-{66D97E00978E}.lock");
         if (!file.open(QIODevice::ReadOnly))
             return 0;
         return file.readLine().trimmed().toLongLong();
@@ -59,28 +48,29 @@ public:
     // How many times aText stands in the logs of the stations.
     int LogCount(const QString& aText) const {
         int count = 0;
-        QDirIterator it(FHome->path() + "/Data/Log", {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(Home() + "/Data/Log", {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             count += ReadUtf16File(it.next()).count(aText);
         return count;
     }
     // A small history file in the stations' folder.
     QString Recording(const QString& aName) const {
-        const QString path = FHome->path() + "/" + aName;
+        const QString path = Home() + "/" + aName;
         TRecFile file(StdStr(path));
         file.NewTestData({.Rows = 10, .Channels = 2, .Interval = 1, .Version = 0, .Seed = 1, .Start = {}});
         return path;
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> FHome, FRuntime;
-    QProcessEnvironment FEnv;
-    std::vector<std::unique_ptr<QProcess>> FProcesses;
+    QString Home() const { return QString::fromStdString(FHome.Path().string()); }
+    QString Runtime() const { return QString::fromStdString(FRuntime.Path().string()); }
+
+    TTempFolder FHome{"kro-si"}, FRuntime{"kro-rt"};
+    std::vector<std::unique_ptr<TChildProcess>> FProcesses;
 };
 
-bool EndsWithZero(QProcess& aProcess) {
-    return aProcess.waitForFinished(30000) && aProcess.exitStatus() == QProcess::NormalExit &&
-           aProcess.exitCode() == 0;
+bool EndsWithZero(TChildProcess& aProcess) {
+    return aProcess.WaitFor(30000) == 0;
 }
 
 } // namespace
@@ -98,46 +88,46 @@ private Q_SLOTS:
 
 void TestSingleInstance::ASecondStartRaisesTheFirstAndEnds() {
     TStations s;
-    QProcess& first = s.Start();
+    TChildProcess& first = s.Start();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.SocketName()), 30000);
 
     QVERIFY(EndsWithZero(s.Start()));
     QTRY_COMPARE_WITH_TIMEOUT(s.RaiseCount(), 1, 30000);
-    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY(first.Running());
 
     // "-s" skips the check: that station runs beside the first, which still holds the name, so a
     // further plain start is refused and raises the first again.
-    QProcess& skipping = s.Start({"-s"});
+    TChildProcess& skipping = s.Start({"-s"});
     QVERIFY(EndsWithZero(s.Start()));
     QTRY_COMPARE_WITH_TIMEOUT(s.RaiseCount(), 2, 30000);
-    QCOMPARE(skipping.state(), QProcess::Running);
-    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY(skipping.Running());
+    QVERIFY(first.Running());
 }
 
 void TestSingleInstance::AKilledStationDoesNotBlockTheNextStart() {
     TStations s;
-    QProcess& first = s.Start();
+    TChildProcess& first = s.Start();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.SocketName()), 30000);
-    first.kill();
-    QVERIFY(first.waitForFinished(10000));
+    first.Kill();
+    QVERIFY(!first.Running());
 
     // Its lock and socket are left behind; the next station takes them over and is the one that
     // a further start raises.
-    QProcess& next = s.Start();
-    QTRY_COMPARE_WITH_TIMEOUT(s.LockHolder(), next.processId(), 30000);
+    TChildProcess& next = s.Start();
+    QTRY_COMPARE_WITH_TIMEOUT(s.LockHolder(), qint64(next.Pid()), 30000);
     QVERIFY(EndsWithZero(s.Start()));
     QTRY_COMPARE_WITH_TIMEOUT(s.RaiseCount(), 1, 30000);
-    QCOMPARE(next.state(), QProcess::Running);
+    QVERIFY(next.Running());
 }
 
 void TestSingleInstance::TheFileOfAFurtherStartOpensInTheRunningStation() {
     const QString cOpened = "Open elapsed";
     TStations s;
-    QProcess& first = s.Start();
+    TChildProcess& first = s.Start();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.SocketName()), 30000);
     QVERIFY(EndsWithZero(s.Start({s.Recording("one.NHD")})));
     QTRY_COMPARE_WITH_TIMEOUT(s.LogCount(cOpened), 1, 30000);
-    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY(first.Running());
 
     // "-s" and the file in either order: a station of its own that opens the file. (Each in a
     // folder of its own: stations started in the same minute would share one log file.)

@@ -2,8 +2,8 @@
 // folder browser answered by the script, and small history files written sample by sample.
 #pragma once
 
-#include "../../core/recdata/DataToolFiles.h"
 #include "../views/ViewTestKit.h"
+#include "DataToolFiles.h"
 
 #include "uPickers.h"
 #include "uRangeCheck.h"

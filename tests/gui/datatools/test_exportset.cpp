@@ -2,10 +2,10 @@
 // kro-cli export for the same range and step), the save dialog's answers and formats, Cancel during
 // the export and a file that cannot be replaced.
 #include "DataToolsTestKit.h"
+#include "SimProcess.h"
 #include "frmExcelExport.h"
 #include "uSheetExport.h"
 
-#include <QProcess>
 #include <QProgressBar>
 #include <QtTest>
 
@@ -140,12 +140,19 @@ void TestExportSet::WritesTheBytesOfKroCliExport() {
         QVERIFY(dlg.isEnabled());
 
         const QString cliOut = QStr(env.Path("cli.xls"));
-        QProcess cli;
-        cli.start(KRO_APP_DIR "/kro-cli",
-                  {"export", cliSource, cliOut, "--from", CliTime(doc->Data().RowToTime(c.Lo)), "--to",
-                   CliTime(doc->Data().RowToTime(c.Hi)), "--step", QString::number(c.Step)});
-        QVERIFY(cli.waitForFinished(60000));
-        QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+        TSpawn cli;
+        cli.Argv = {KRO_APP_DIR "/kro-cli",
+                    "export",
+                    StdStr(cliSource),
+                    StdStr(cliOut),
+                    "--from",
+                    StdStr(CliTime(doc->Data().RowToTime(c.Lo))),
+                    "--to",
+                    StdStr(CliTime(doc->Data().RowToTime(c.Hi))),
+                    "--step",
+                    std::to_string(c.Step)};
+        cli.ErrFile = env.Path("cli.err");
+        QVERIFY2(WaitProcess(SpawnProcess(cli)) == 0, FileBytes(cli.ErrFile).c_str());
         const std::string written = FileBytes(StdStr(name) + ".xls");
         QVERIFY(written.find("</Workbook>") != std::string::npos);
         QVERIFY(written == FileBytes(StdStr(cliOut)));

@@ -3,6 +3,8 @@
 // sample recordings.
 #pragma once
 
+#include "TempFolder.h"
+#include "TestDoc.h"
 #include "frmGridView.h"
 #include "uAppUtils.h"
 #include "uGuiHooks.h"
@@ -78,13 +80,7 @@ private:
 class TViewTestEnv {
 public:
     TViewTestEnv() {
-        static int counter = 0;
-        const char* root = std::getenv("KRO_TEST_TMP");
-        const std::filesystem::path base = root && *root ? root : std::filesystem::temp_directory_path();
-        FDir = base / ("kro-gui-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(FDir);
-        std::filesystem::create_directories(FDir);
-        ::setenv("KRO_HOME", FDir.c_str(), 1);
+        FHome.UseAsAppFolder();
         SetGuiHooks(&Hooks);
         SetViewFactory(&Factory);
     }
@@ -95,20 +91,13 @@ public:
         SetViewFactory(nullptr);
         SetGuiHooks(nullptr);
         DocHost().SetActiveDoc(nullptr);
-        ::unsetenv("KRO_HOME");
-        std::error_code error;
-        std::filesystem::remove_all(FDir, error);
     }
-    std::string Path(const std::string& aName) const { return (FDir / aName).string(); }
+    std::string Path(const std::string& aName) const { return FHome.File(aName); }
 
-    // A document on a sample recording (channel j holds values 100 j + 5 … 100 j + 75).
-    TRecDocMgr* NewDoc(int aRows, int aChannels = 4, const std::string& aName = "doc.NHD") {
-        auto* doc = new TRecDocMgr(Path(aName));
-        TTestDataOptions options;
-        options.Rows = aRows;
-        options.Channels = aChannels;
-        doc->Data().NewTestData(options);
-        return doc;
+    // A document on a sample recording aName in the application folder (TestDoc.h).
+    TRecDocMgr* NewDoc(int aRows, int aChannels = 4, const std::string& aName = "doc.NHD",
+                       int aInterval = 1) {
+        return ::NewDoc(Path(aName), aRows, aChannels, aInterval);
     }
     // The document's grid view, filled.
     static TGridView* Grid(TRecDocMgr* aDoc) {
@@ -121,5 +110,5 @@ public:
     TMdiViewFactory Factory;
 
 private:
-    std::filesystem::path FDir;
+    TTempFolder FHome{"kro-gui"};
 };

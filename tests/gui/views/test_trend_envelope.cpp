@@ -3,7 +3,7 @@
 // reversed scale, a channel on a ruler axis and noise over the whole scale, for the whole file,
 // windows whose ends lie between rows, and in percent. The reference drawing holds every row of the
 // window (breaks on raw zero) after the step from the last point plotted that every load starts with.
-#include "../../core/recdata/DataToolFiles.h"
+#include "DataToolFiles.h"
 #include "TrendTestKit.h"
 #include "uChart.h"
 #include "uRangeBar.h"

@@ -42,16 +42,6 @@ std::vector<int> Shown(TTrendView& aView) {
     return shown;
 }
 
-TRecDocMgr* NewDoc(TTrendTestEnv& aEnv, int aRows, int aChannels, int aInterval = 1) {
-    auto* doc = new TRecDocMgr(aEnv.Path("doc.NHD"));
-    TTestDataOptions options;
-    options.Rows = aRows;
-    options.Channels = aChannels;
-    options.Interval = aInterval;
-    doc->Data().NewTestData(options);
-    return doc;
-}
-
 // aNotches notches of the mouse wheel over aWidget at aPos (positive: away from the user).
 void SendWheel(QWidget& aWidget, QPoint aPos, int aNotches,
                Qt::KeyboardModifiers aModifiers = Qt::NoModifier) {
@@ -90,7 +80,7 @@ private Q_SLOTS:
 
 void TestTrendView::CurvesStartWithAStepFromZero() {
     TTrendTestEnv env;
-    TRecDocMgr* doc = NewDoc(env, 2, 2, 60);
+    TRecDocMgr* doc = env.NewDoc(2, 2, "doc.NHD", 60);
     TTrendView* view = TTrendTestEnv::Trend(doc);
     const TRecFile& file = doc->Data();
     const double t0 = Ms(file.RowToTime(0)), t1 = Ms(file.RowToTime(1));
@@ -117,7 +107,7 @@ void TestTrendView::CurvesStartWithAStepFromZero() {
 
 void TestTrendView::BadHeadersKeepOnePointPerPixel() {
     TTrendTestEnv env;
-    TRecDocMgr* doc = NewDoc(env, 20000, 1);
+    TRecDocMgr* doc = env.NewDoc(20000, 1);
     TRecFile& file = doc->Data();
     TRecInfo info = file.RecInfo();
     info.EndTime = DateTimeToMark(file.GetStartTime().AddSeconds(-3600)); // before the start
@@ -134,7 +124,7 @@ void TestTrendView::BadHeadersKeepOnePointPerPixel() {
 
 void TestTrendView::ColoursAndAxesComeFromTheChannels() {
     TTrendTestEnv env;
-    TRecDocMgr* doc = NewDoc(env, 20, 14);
+    TRecDocMgr* doc = env.NewDoc(20, 14);
     TRecFile& file = doc->Data();
     const auto edit = [&](int aIdx, auto aChange) {
         TChanInfo info = file.GetRecChan(aIdx)->Info();
@@ -186,7 +176,7 @@ void TestTrendView::DisplaySettingsReachTheChart() {
     cfg.Line(0).Style = 2;
     cfg.Line(0).Color = 0x0000FF;
     cfg.Line(5).Style = 99; // not a pen style: drawn solid
-    TRecDocMgr* doc = NewDoc(env, 100, 2);
+    TRecDocMgr* doc = env.NewDoc(100, 2);
     TTrendView* view = TTrendTestEnv::Trend(doc);
     TChart& chart = *view->Chart();
     QCOMPARE(chart.BottomAxis().DateTimeFormat, QString("hh:mm yy-MM-dd"));
@@ -221,7 +211,7 @@ void TestTrendView::DisplaySettingsReachTheChart() {
 
 void TestTrendView::GroupsOfFourCurves() {
     TTrendTestEnv env;
-    TRecDocMgr* doc = NewDoc(env, 5, 10);
+    TRecDocMgr* doc = env.NewDoc(5, 10);
     TTrendView* view = TTrendTestEnv::Trend(doc);
     const std::vector<std::vector<int>> next = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 8, 9}};
     for (const auto& group : next) {
@@ -266,7 +256,7 @@ void TestTrendView::GroupsOfFourCurves() {
 
 void TestTrendView::RollModeFollowsTheNewestRow() {
     TTrendTestEnv env;
-    TRecDocMgr* doc = NewDoc(env, 3, 2);
+    TRecDocMgr* doc = env.NewDoc(3, 2);
     doc->SetIsReal(true);
     doc->SetIsRoll(true);
     TTrendView* view = TTrendTestEnv::Trend(doc);
@@ -303,7 +293,7 @@ void TestTrendView::RollModeFollowsTheNewestRow() {
 
 void TestTrendView::GoToMovesTheWindowByATenth() {
     TTrendTestEnv env;
-    TRecDocMgr* doc = NewDoc(env, 1000, 2);
+    TRecDocMgr* doc = env.NewDoc(1000, 2);
     TTrendView* view = TTrendTestEnv::Trend(doc);
     const TRecFile& file = doc->Data();
     const auto t = [&](int aRow) { return Ms(file.RowToTime(aRow)); };
@@ -325,7 +315,7 @@ void TestTrendView::GoToMovesTheWindowByATenth() {
 
 void TestTrendView::RangeDragsReloadOnceAndOnlyOnZoom() {
     TTrendTestEnv env;
-    TRecDocMgr* doc = NewDoc(env, 20000, 2);
+    TRecDocMgr* doc = env.NewDoc(20000, 2);
     TTrendView* view = TTrendTestEnv::Trend(doc);
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view));
@@ -371,7 +361,7 @@ void TestTrendView::RangeDragsReloadOnceAndOnlyOnZoom() {
 
 void TestTrendView::ValueBoxFollowsTheCursor() {
     TTrendTestEnv env;
-    TRecDocMgr* doc = NewDoc(env, 100, 4);
+    TRecDocMgr* doc = env.NewDoc(100, 4);
     TTrendView* view = TTrendTestEnv::Trend(doc);
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view));
@@ -432,7 +422,7 @@ void TestTrendView::BreakSamplesLandOnRawZero() {
 
 void TestTrendView::PreviewPrintsOnWhiteAndRestores() {
     TTrendTestEnv env;
-    TRecDocMgr* doc = NewDoc(env, 100, 3);
+    TRecDocMgr* doc = env.NewDoc(100, 3);
     TTrendView* view = TTrendTestEnv::Trend(doc);
     QString caption;
     TColor during = 1;
@@ -459,7 +449,7 @@ void TestTrendView::PreviewPrintsOnWhiteAndRestores() {
 
 void TestTrendView::WheelZoomsAroundThePointerAndPans() {
     TTrendTestEnv env;
-    TRecDocMgr* doc = NewDoc(env, 20000, 2, 5); // 27:46:35 at 5 s
+    TRecDocMgr* doc = env.NewDoc(20000, 2, "doc.NHD", 5); // 27:46:35 at 5 s
     TTrendView* view = TTrendTestEnv::Trend(doc);
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view));
@@ -539,7 +529,7 @@ void TestTrendView::OpeningAFileLoadsItsCurvesOnce() {
     QVERIFY(QTest::qWaitForWindowExposed(&area));
     TMdiViewFactory factory(&area);
     SetViewFactory(&factory);
-    TRecDocMgr* doc = NewDoc(env, 20000, 2);
+    TRecDocMgr* doc = env.NewDoc(20000, 2);
     doc->ShowView(cvkTrend);
     auto* view = static_cast<TTrendView*>(doc->GetTrendView());
     QTest::qWait(50);

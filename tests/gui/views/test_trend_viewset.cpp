@@ -1,6 +1,7 @@
 // The display settings dialog: what it shows from a settings file, that only OK writes the
 // "ViewSet" keys, that the selectors keep ruler and line edits in memory until OK or Cancel,
 // "Default", and fields that do not parse.
+#include "TempFolder.h"
 #include "frmKroConfig.h"
 #include "uAppUtils.h"
 #include "uKroConfig.h"
@@ -22,26 +23,17 @@ namespace {
 class TSettingsHome {
 public:
     TSettingsHome() {
-        static int counter = 0;
-        const char* root = std::getenv("KRO_TEST_TMP");
-        const std::filesystem::path base = root && *root ? root : std::filesystem::temp_directory_path();
-        FDir = base / ("kro-viewset-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(FDir);
-        std::filesystem::create_directories(FDir);
-        ::setenv("KRO_HOME", FDir.c_str(), 1);
+        FHome.UseAsAppFolder();
         AppShutDown();
         CreateDisplayCfg();
     }
     ~TSettingsHome() {
         FreeDisplayCfg();
         AppShutDown();
-        ::unsetenv("KRO_HOME");
-        std::error_code error;
-        std::filesystem::remove_all(FDir, error);
     }
 
 private:
-    std::filesystem::path FDir;
+    TTempFolder FHome{"kro-viewset"};
 };
 
 template <class T>

@@ -2,7 +2,7 @@
 // the record file's own header writers with raw samples chosen per row and channel.
 #pragma once
 
-#include "../units/TempFolder.h"
+#include "TempFolder.h"
 #include "uRecFile.h"
 
 #include <functional>

@@ -3,8 +3,8 @@ kro_core_test(test_kroprotocol comm/test_kroprotocol.cpp)
 kro_core_test(test_linkframe comm/test_linkframe.cpp)
 
 # The link tests run against kro-sim (and socat for serial lines).
-add_library(kro_link_testkit STATIC comm/LinkTestKit.cpp comm/SimProcess.cpp comm/TcpPeer.cpp)
-target_link_libraries(kro_link_testkit PUBLIC kro_core GTest::gtest)
+add_library(kro_link_testkit STATIC comm/LinkTestKit.cpp comm/TcpPeer.cpp)
+target_link_libraries(kro_link_testkit PUBLIC kro_core kro_testkit GTest::gtest)
 foreach(t test_mblinker test_linkoutcome test_linkpeers test_krosim test_linkleaks)
   kro_core_test(${t} comm/${t}.cpp)
   target_link_libraries(${t} PRIVATE kro_link_testkit)

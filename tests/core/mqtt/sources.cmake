@@ -1,9 +1,9 @@
 # Tests of src/core/mqtt: topics, payloads and settings; the publisher against a local mosquitto.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MOSQUITTO_TEST REQUIRED IMPORTED_TARGET libmosquitto)
-add_library(kro_mqtt_testkit STATIC mqtt/MqttTestKit.cpp comm/SimProcess.cpp)
-target_include_directories(kro_mqtt_testkit PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/mqtt ${CMAKE_CURRENT_SOURCE_DIR}/comm)
-target_link_libraries(kro_mqtt_testkit PUBLIC kro_mqtt PkgConfig::MOSQUITTO_TEST)
+add_library(kro_mqtt_testkit STATIC mqtt/MqttTestKit.cpp)
+target_include_directories(kro_mqtt_testkit PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/mqtt)
+target_link_libraries(kro_mqtt_testkit PUBLIC kro_mqtt kro_testkit PkgConfig::MOSQUITTO_TEST)
 kro_core_test(test_mqttpayload mqtt/test_mqttpayload.cpp)
 target_link_libraries(test_mqttpayload PRIVATE kro_mqtt)
 kro_core_test(test_mqttpublisher mqtt/test_mqttpublisher.cpp)

@@ -1,4 +1,4 @@
-# GUI tests of the data tools' dialogs
+# GUI tests of the data tools' dialogs (src/gui/tools)
 kro_gui_test(test_statdata datatools/test_statdata.cpp)
 kro_gui_test(test_sumdata datatools/test_sumdata.cpp)
 kro_gui_test(test_fileinfo datatools/test_fileinfo.cpp)

@@ -1,5 +1,6 @@
 // A fresh folder for one test below $KRO_TEST_TMP (or the system's temporary folder), removed
-// again at the end. UseAsAppFolder points KRO_HOME at it for the life of the object.
+// again at the end: the one temporary folder and application folder of every test. UseAsAppFolder
+// points KRO_HOME at it for the life of the object.
 #pragma once
 
 #include <atomic>
@@ -12,11 +13,12 @@
 
 class TTempFolder {
 public:
-    TTempFolder() {
+    // aTag names the folder (<tag>-<process>-<counter>), so a left-over one shows whose it was.
+    explicit TTempFolder(const std::string& aTag = "kro") {
         static std::atomic<int> counter{0};
         const char* root = std::getenv("KRO_TEST_TMP");
         const std::filesystem::path base = root && *root ? root : std::filesystem::temp_directory_path();
-        FPath = base / ("kro-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        FPath = base / (aTag + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::remove_all(FPath);
         std::filesystem::create_directories(FPath);
     }
@@ -29,10 +31,13 @@ public:
     TTempFolder(const TTempFolder&) = delete;
     TTempFolder& operator=(const TTempFolder&) = delete;
 
+    const std::filesystem::path& Path() const { return FPath; }
     // The folder with its trailing separator, ready for names to be appended.
     std::string Dir() const { return FPath.string() + "/"; }
+    std::string File(const std::string& aName) const { return Dir() + aName; }
     std::string operator/(const std::string& aName) const { return Dir() + aName; }
 
+    // KRO_HOME names this folder until the object ends.
     void UseAsAppFolder() {
         ::setenv("KRO_HOME", FPath.c_str(), 1);
         FAppFolder = true;
