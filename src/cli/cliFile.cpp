@@ -67,7 +67,7 @@ std::unique_ptr<TRecFile> OpenRecFile(const std::string& aFileName, bool aLoadDa
         if (IsEmptyRecFile(*file))
             return file;
         TRecInfo rec{};
-        file->ReadX(&rec, sizeof rec, cRecInfoOffset); // whole: the file holds at least 928 bytes
+        file->ReadX(&rec, sizeof rec, cRecInfoOffset); // whole: the file holds at least cMinRecFileSize bytes
         file->LoadFileInfo(false);
         CheckComplete(*file, rec);
         if (aLoadData)

@@ -21,9 +21,10 @@ namespace {
 constexpr int cLogSend = 0x2374;
 constexpr int cLogUnexpectedStep = 0x2344;
 constexpr int cLogSaveError = 0x6846;
+constexpr int cLogWriteRowError = 0x684C;
 constexpr int cLogUnitInfo = 0x6847;
 constexpr int cLogChanInfo = 0x6848;
-constexpr int cLogInit = 0x6849;
+constexpr int cLogInit = 0x684B;
 constexpr int cLogHeartbeat = 0x6849;
 constexpr int cLogBadDataLength = 0x684A;
 
@@ -738,7 +739,7 @@ void TKroDevice::DoTimerAct(const TRecordedRow& aRow) {
         FRealDoc->WriteRow(aRow.Row, aRow.Values);
         DeviceHost().ShowDocStatus();
     } catch (const std::exception& e) {
-        Log(cLogSaveError, std::string("Save Data Error: ") + e.what(), lkError);
+        Log(cLogWriteRowError, std::string("Save Data Error: ") + e.what(), lkError);
     }
     if (aRow.Row == 2) {
         if (!IsMultiDevice())

@@ -15,11 +15,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // Log ids of the history download.
-constexpr int cLogHistUnit = 0x6847;
-constexpr int cLogHistChan = 0x6848;
+constexpr int cLogHistUnit = 0x6853;
+constexpr int cLogHistChan = 0x6854;
 constexpr int cLogHistDone = 0x6850;
 constexpr int cLogHistError = 0x6851;
 constexpr int cLogHistPartial = 0x6852;
+constexpr int cLogHistRefused = 0x6855;
 
 // A request is asked twice more when its reply does not come or cannot be used.
 constexpr int cMaxTries = 3;
@@ -363,7 +364,7 @@ void TKroHistory::DoHistRecInfo(const TBytes& aPDU) {
             FRunning = false;
             CloseTarget(false);
         }
-        FDev.Log(cLogHistError, text, lkWarn);
+        FDev.Log(cLogHistRefused, text, lkWarn);
         FDev.SetHint(text);
         FDev.Notify(text);
         FDev.PostEvt(keHistEnded);

@@ -59,9 +59,6 @@ public:
     size_t Size() const { return FLen; }
 
 private:
-    // The lengths a frame starting at FBuf[0] may have (address + PDU + CRC), shortest first: 0 when
-    // more bytes are needed to tell, -1 when these bytes start no reply of aExpect.
-    int FrameLength(const TReplyExpect& aExpect, int aCandidate) const;
     void Drop(size_t aCount);
 
     uint8_t FBuf[cCapacity]{};

@@ -19,15 +19,22 @@
 
 namespace {
 
-// Log lines of the link (the ids the log prints).
+// Log lines of the link (the ids the log prints), one id per line of text.
 constexpr int cLogMonitor = 0x5643;
 constexpr int cLogState = 0x5645;
 constexpr int cLogDisconnected = 0x5647;
+constexpr int cLogDisconnectReason = 0x5648;
 constexpr int cLogSerialRcv = 0x5649;
 constexpr int cLogBufferOverflow = 0x5651;
 constexpr int cLogConnected = 0x5652;
 constexpr int cLogConnectFailed = 0x5653;
-constexpr int cLogDropped = 0x5655;
+constexpr int cLogSuperseded = 0x5655;
+constexpr int cLogLateReply = 0x5656;
+constexpr int cLogLateTimeout = 0x5657;
+constexpr int cLogStrayBytes = 0x5658;
+constexpr int cLogSkippedBytes = 0x5659;
+constexpr int cLogReplyWithoutRequest = 0x565A;
+constexpr int cLogReplyDropped = 0x565B;
 constexpr int cLogErrorFrame = 0x5669;
 constexpr int cLogTcpRcv = 0x5671;
 constexpr int cLogTids = 0x5673;
@@ -36,9 +43,11 @@ constexpr int cLogRecvCheck = 0x5677;
 constexpr int cLogResponseCheck = 0x5679;
 constexpr int cLogPassError = 0x5681;
 constexpr int cLogNotSpare = 0x5682;
+constexpr int cLogThreadError = 0x5683;
 constexpr int cLogSendError = 0x5691;
 constexpr int cLogSent = 0x5693;
-constexpr int cLogThread = 0x6273;
+constexpr int cLogThreadEnter = 0x6273;
+constexpr int cLogThreadLeave = 0x6274;
 
 std::string Format2(const char* aFmt, int aA, int aB) {
     char text[64];
@@ -90,8 +99,6 @@ void TModbusLinker::SetActive(bool aValue) {
 }
 
 void TModbusLinker::DoAction(TMdlkAction aAction) {
-    FActing = aAction;
-    FActTick = GetTickCount();
     if (FOnAction)
         FOnAction(this, aAction);
 }
@@ -203,7 +210,7 @@ bool TModbusLinker::Send(uint8_t aAddr, const uint8_t* aPDU, const std::string& 
         if (FReq.Dev != dev)
             ExpireRequest();
         else if (ClaimRequest(FReq.Id))
-            Log(cLogDropped, "request superseded", lkDebug);
+            Log(cLogSuperseded, "request superseded", lkDebug);
     }
     DoAction(maSend);
     ++FTid;
@@ -243,7 +250,7 @@ bool TModbusLinker::ClaimRequest(uint32_t aId) {
 
 void TModbusLinker::DeliverReply(TBytes& aPdu) {
     if (!ClaimRequest(FReq.Id)) {
-        Log(cLogDropped, "reply after its request ended dropped", lkDebug);
+        Log(cLogLateReply, "reply after its request ended dropped", lkDebug);
         return;
     }
     FTcpFailures = 0;
@@ -259,7 +266,7 @@ void TModbusLinker::DeliverReply(TBytes& aPdu) {
 
 void TModbusLinker::ExpireRequest() {
     if (!ClaimRequest(FReq.Id)) {
-        Log(cLogDropped, "time-out after its request ended dropped", lkDebug);
+        Log(cLogLateTimeout, "time-out after its request ended dropped", lkDebug);
         return;
     }
     if (FUseTcp) {
@@ -326,7 +333,7 @@ void TModbusLinker::DoSerialRecv() {
         // in the millisecond it was sent: a reply handler sends the next request in the middle of
         // the chunks taken above, and an echo or a repeated reply must not pass for its answer.
         if (FOpenId.load() == 0 || chunk.Number < FReq.FirstChunk) {
-            Log(cLogDropped, "bytes without a request dropped", lkDebug);
+            Log(cLogStrayBytes, "bytes without a request dropped", lkDebug);
             continue;
         }
         if (FFramer.Push(chunk.Bytes.data(), chunk.Bytes.size()) > 0)
@@ -335,7 +342,8 @@ void TModbusLinker::DoSerialRecv() {
         size_t skipped = 0;
         bool complete = FFramer.Take(FReq.Expect, pdu, skipped);
         if (skipped > 0)
-            Log(cLogDropped, "skipped " + std::to_string(skipped) + " bytes that start no reply", lkDebug);
+            Log(cLogSkippedBytes, "skipped " + std::to_string(skipped) + " bytes that start no reply",
+                lkDebug);
         if (complete)
             DeliverReply(pdu);
     }
@@ -409,7 +417,7 @@ void TModbusLinker::TcpLost(const std::string& aWhy) {
     if (wasUp && FTcpLogged != tlDown) {
         FTcpLogged = tlDown;
         Log(cLogDisconnected, "Comm is disconnected.", lkInfo);
-        Log(cLogDisconnected, aWhy, lkDebug);
+        Log(cLogDisconnectReason, aWhy, lkDebug);
     } else if (FTcpLogged != tlDown) {
         FTcpLogged = tlDown;
         Log(cLogConnectFailed, "connect to " + FDevHost + ":" + std::to_string(FDevPort) + " failed: " + aWhy,
@@ -519,7 +527,7 @@ void TModbusLinker::TcpFrames() {
         consume(size);
         const uint16_t tid = static_cast<uint16_t>(h[0] << 8 | h[1]);
         if (FOpenId.load() == 0) {
-            Log(cLogDropped, "reply without a request dropped", lkDebug);
+            Log(cLogReplyWithoutRequest, "reply without a request dropped", lkDebug);
             continue;
         }
         if (TidBefore(tid, FReq.Tid))
@@ -529,7 +537,7 @@ void TModbusLinker::TcpFrames() {
             continue;
         std::string why;
         if (!ReplyMatches(FReq.Expect, h[6], h + 7, len - 1, &why)) {
-            Log(cLogDropped, "reply dropped: " + why, lkDebug);
+            Log(cLogReplyDropped, "reply dropped: " + why, lkDebug);
             continue;
         }
         TBytes pdu(h + 7, h + 6 + len);
@@ -547,7 +555,7 @@ void TModbusLinker::TcpFrames() {
 void TModbusLinker::ThreadProc() {
     std::string name = "LinkerThread." + Name();
     pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
-    Log(cLogThread, Name() + " LinkerThread enter.", lkInfo);
+    Log(cLogThreadEnter, Name() + " LinkerThread enter.", lkInfo);
     int scanIdx = 0;
     int checkIdx = 0;
     for (;;) {
@@ -585,10 +593,10 @@ void TModbusLinker::ThreadProc() {
                 checkIdx = (checkIdx + 1) % count;
             }
         } catch (const std::exception& e) {
-            Log(cLogPassError, e.what(), lkError);
+            Log(cLogThreadError, e.what(), lkError);
         }
     }
-    Log(cLogThread, Name() + " LinkerThread leave.", lkInfo);
+    Log(cLogThreadLeave, Name() + " LinkerThread leave.", lkInfo);
     SetState(msTerminated);
 }
 

@@ -73,11 +73,8 @@ public:
     void Encode(uint8_t aAddr, const uint8_t* aPDU, TBytes& aFrame, int aLen) const;
 
     TMdlkState State() const { return FState.load(); }
-    bool Terminated() const { return FTerminated.load(); }
     const TMdlkActionEvent& OnAction() const { return FOnAction; }
     void SetOnAction(TMdlkActionEvent aEvent) { FOnAction = std::move(aEvent); }
-    uint32_t ActTick() const { return FActTick.load(); }
-    TMdlkAction Acting() const { return FActing.load(); }
     TSerialPort* Comm() const { return FComm.get(); }
     uint16_t Tid() const { return FTid.load(); }
     int Scan() const { return FScan.load(); }
@@ -89,7 +86,6 @@ public:
 
     // The device whose request goes out next; it receives that request's outcome.
     void SetRcvDev(TModbusDevice* aDev) { FRcvDev.store(aDev); }
-    TModbusDevice* RcvDev() const { return FRcvDev.load(); }
     // WM_LINK_COMMAND to the linker thread; false when the link has no running thread.
     bool PostThreadMessage(uint32_t aMsg, void* aWParam, intptr_t aLParam);
     // WM_LINK_EVENT to the hidden window; false when the link is closed.
@@ -165,8 +161,6 @@ private:
     int FWakeFd = -1;
     std::atomic<int> FScan{0};
     std::atomic<TMdlkState> FState{msBreak};
-    std::atomic<TMdlkAction> FActing{maDisconnect};
-    std::atomic<uint32_t> FActTick{0};
     TMdlkActionEvent FOnAction;
     std::atomic<bool> FTerminated{false};
     std::atomic<TModbusDevice*> FRcvDev{nullptr};

@@ -4,6 +4,13 @@
 
 #include <cstdio>
 
+namespace {
+
+// Log lines of the device (the ids the log prints).
+constexpr int cLogCmdWhileReceiving = 0x5695;
+
+} // namespace
+
 TModbusDevice::TModbusDevice(TRecNode* aParent) : TRecDevice(aParent) {}
 
 TModbusLinker* TModbusDevice::Link() const {
@@ -21,7 +28,7 @@ void TModbusDevice::PostCmd(int aCmd) {
     if (link->State() == msRecv) {
         char text[48];
         std::snprintf(text, sizeof text, "postcmd(%d) in msRecv", aCmd);
-        Log(0x0000, text, lkInfo);
+        Log(cLogCmdWhileReceiving, text, lkInfo);
     }
     link->PostThreadMessage(WM_LINK_COMMAND, this, aCmd);
 }

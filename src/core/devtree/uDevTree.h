@@ -106,7 +106,6 @@ public:
     void SetViewNode(void* aViewNode) { FViewNode = aViewNode; }
 
     int Count() const { return static_cast<int>(FList.size()); }
-    int GetCount() const { return Count(); }
     TRecNode* GetItem(int aIndex) const; // asserts 0 <= aIndex < Count
     int GetIndex() const;                // own position in the parent's list, -1 for the root
     int IndexOf(const TRecNode* aItem) const;

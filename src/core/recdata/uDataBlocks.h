@@ -75,7 +75,6 @@ public:
 
     int ColCount() const { return FColCount; }
     int Rows() const { return FRows; } // slots 0 ... Rows() - 1 hold rows, the rest read as code 0
-    int Capacity() const { return FCapacity; }
     uint16_t* Data() { return FData; }
     // The codes of slot aRow (0 ... Rows() - 1).
     const uint16_t* Slot(int aRow) const;
@@ -177,7 +176,6 @@ protected:
     void LockedClear();
     // Whether code 0xFFFF is a break; a change counts the extremes again.
     void LockedSetBreakCode(bool aBreak);
-    bool LockedBreakCode() const { return FBreakCode; }
     // Replaces the blocks by those of a load.
     void LockedSetBlocks(TLoad&& aLoad);
 

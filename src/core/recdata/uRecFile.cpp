@@ -352,9 +352,10 @@ void TRecFile::LoadFileInfo(bool aLoadData) {
         const int n = ui.ChanNum;
 
         // The channel records must all be there: without them no sample can be read.
-        const int64_t chanBytes = 160 * int64_t(n);
+        const int64_t chanBytes = int64_t(sizeof(TChanInfo)) * n;
         if (static_cast<uint64_t>(cChanInfoOffset + chanBytes) > size) {
-            const int64_t present = (static_cast<int64_t>(size) - cChanInfoOffset) / 160;
+            const int64_t present =
+                (static_cast<int64_t>(size) - cChanInfoOffset) / int64_t(sizeof(TChanInfo));
             throw ERecFormatError("History file " + Quoted(FFileName) + " is damaged: its header declares " +
                                   std::to_string(n) + " channels, but the file holds only " +
                                   std::to_string(present) + " channel records");

@@ -132,23 +132,26 @@ static_assert(offsetof(TSumData, SumNum) == 6 && offsetof(TSumData, Accums) == 8
               offsetof(TSumData, Reserved) == 488);
 
 // Offsets of the layout; the writers of whole blocks (download, merge, recording) use these.
+// The file holds the unit record, the record header, one channel record per channel, the
+// accumulation record, then the rows of one 16-bit code per channel.
 constexpr int64_t cUnitInfoOffset = 0;
-constexpr int64_t cRecInfoOffset = 128;
-constexpr int64_t cChanInfoOffset = 256;
-// A file shorter than this (the headers of a one-channel file) is an empty history file.
-constexpr int64_t cMinRecFileSize = 928;
+constexpr int64_t cRecInfoOffset = cUnitInfoOffset + int64_t(sizeof(TUnitInfo));
+constexpr int64_t cChanInfoOffset = cRecInfoOffset + int64_t(sizeof(TRecInfo));
 constexpr int64_t ChanInfoOffset(int aIndex) {
-    return cChanInfoOffset + 160 * int64_t(aIndex);
+    return cChanInfoOffset + int64_t(sizeof(TChanInfo)) * aIndex;
 }
 constexpr int64_t SumDataOffset(int aChanNum) {
-    return cChanInfoOffset + 160 * int64_t(aChanNum);
+    return ChanInfoOffset(aChanNum);
 }
 constexpr int64_t DataOffset(int aChanNum) {
-    return 768 + 160 * int64_t(aChanNum);
+    return SumDataOffset(aChanNum) + int64_t(sizeof(TSumData));
 }
 constexpr int64_t RowOffset(int aChanNum, int64_t aRow) {
-    return DataOffset(aChanNum) + 2 * int64_t(aChanNum) * aRow;
+    return DataOffset(aChanNum) + int64_t(sizeof(uint16_t)) * aChanNum * aRow;
 }
+// A file shorter than this (the headers of a one-channel file) is an empty history file.
+constexpr int64_t cMinRecFileSize = DataOffset(1);
+static_assert(cChanInfoOffset == 256 && DataOffset(0) == 768 && cMinRecFileSize == 928);
 
 // The text of a sample that codes as the break code of a version-1 file.
 inline constexpr const char* cBreakText = "-.--";

@@ -52,7 +52,6 @@ public:
     TDateTime AddMSecs(int64_t aMSecs) const { return FromMSecs(FMSecs + aMSecs); }
     TDateTime AddSeconds(int64_t aSecs) const { return FromMSecs(FMSecs + aSecs * MSecsPerSec); }
     TDateTime AddMinutes(int64_t aMins) const { return FromMSecs(FMSecs + aMins * MSecsPerMin); }
-    TDateTime AddDays(int64_t aDays) const { return FromMSecs(FMSecs + aDays * MSecsPerDay); }
 
     // Milliseconds from aOther to this (positive when this is later).
     int64_t MSecsSince(TDateTime aOther) const { return FMSecs - aOther.FMSecs; }

@@ -51,8 +51,6 @@ public:
     TChartAxis* AddCustomAxis();
     // Frees the custom axes; series drawn against one fall back to the left axis.
     void RemoveAllCustomAxes();
-    int CustomAxisCount() const { return int(FCustomAxes.size()); }
-    TChartAxis* CustomAxis(int aIndex) const { return FCustomAxes[size_t(aIndex)].get(); }
 
     // Series, owned by the chart, in the order added.
     TChartSeries* AddSeries(std::unique_ptr<TChartSeries> aSeries);
@@ -63,7 +61,6 @@ public:
 
     // Tools, owned by the chart, called in the order added.
     TChartTool* AddTool(std::unique_ptr<TChartTool> aTool);
-    int ToolCount() const { return int(FTools.size()); }
     TChartTool* Tool(int aIndex) const { return FTools[size_t(aIndex)].get(); }
 
     // Margins in pixels between the chart's edge and its contents; print margins in percent of

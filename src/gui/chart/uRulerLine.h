@@ -66,7 +66,6 @@ public:
 
     // The annotation beside a line: created on first use (centred, no shadow, shape shown).
     TChartAnnotation* Annotation();
-    bool HasAnnotation() const { return FAnnotation != nullptr; }
     // Copies aValue's settings into the tool's annotation; null frees it.
     void SetAnnotation(const TChartAnnotation* aValue);
 

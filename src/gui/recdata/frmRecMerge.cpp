@@ -26,7 +26,7 @@
 namespace {
 
 const char* const cIdent = "TMergeFile";
-constexpr int cLogMergeFailed = 0x2501;
+constexpr int cLogMergeFailed = 0x2510;
 
 // The start or end time of a file, or aDefault when its header holds no valid time.
 TDateTime FileTime(const TRecFile& aFile, bool aStart, TDateTime aDefault) {

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 namespace {
-constexpr int cLogFreeFailed = 29492;
+constexpr int cLogFreeFailed = 29493;
 }
 
 TBarView::TBarView(TRecDocMgr* aDocMgr, QWidget* aParent)

@@ -47,7 +47,6 @@ public:
     // The same without the dialog: every aInterval-th row of the range.
     void ApplyFilter(int aInterval);
 
-    int RowLo() const { return FRowLo; }
     int RowHi() const { return FRowHi; }
     int LineCount() const;
     int LastSel() const { return FLastSel; }

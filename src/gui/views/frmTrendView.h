@@ -90,7 +90,6 @@ public:
     TCursorTool* Cursor() const { return FCursor; }
     TChartListBox* CurveList() const { return FCurveList; }
     QScrollArea* ValueBox() const { return FScrollBox; }
-    const QPixmap& ValueBitmap() const { return FBmpPanel; }
     QAction* CurveSettingAction() const { return FCurveSetting; }
     TLineSeries* Curve(int aIndex) const;
     int CurveCount() const { return int(FCurves.size()); }

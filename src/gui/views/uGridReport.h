@@ -96,7 +96,6 @@ public:
     // Runs OnBeforePrint over the objects in template order.
     void Prepare();
 
-    std::vector<TReportObject>& Objects() { return FObjects; }
     TReportObject* Find(const QString& aName); // exact, case-sensitive
     QPageLayout PageLayout() const { return FPageLayout; }
 
