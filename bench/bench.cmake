@@ -1,7 +1,8 @@
 # Benchmarks
 
-# What they share: the sample files in <temp>/kro-bench, real and CPU time, medians.
-add_library(kro_benchkit STATIC benchKit.cpp)
+# What they share: the sample files in <temp>/kro-bench, real and CPU time, medians, the options of
+# the fleet benchmarks, the probe device of the link benchmarks.
+add_library(kro_benchkit STATIC benchKit.cpp benchProbe.cpp)
 target_include_directories(kro_benchkit PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kro_benchkit PUBLIC kro_core)
 
@@ -13,7 +14,7 @@ target_link_libraries(kro-bench-load PRIVATE kro_benchkit benchmark::benchmark)
 # reconnects to a refused port and the linker thread's pace during a connect that never completes.
 add_executable(kro-bench-link linkbench.cpp ${PROJECT_SOURCE_DIR}/tests/support/SimProcess.cpp
   ${PROJECT_SOURCE_DIR}/tests/core/comm/TcpPeer.cpp)
-target_link_libraries(kro-bench-link PRIVATE kro_core benchmark::benchmark)
+target_link_libraries(kro-bench-link PRIVATE kro_benchkit benchmark::benchmark)
 add_dependencies(kro-bench-link kro-sim)
 
 # kro-bench-record: 64 recorders of 16 channels on 16 TCP ports of kro-sim for 60 s: rows per file, CPU.

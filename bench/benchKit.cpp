@@ -72,3 +72,27 @@ void PrintRatio(const char* aWhat, const TTimes& aTimes, const TTimes& aBase) {
     std::printf("  %-34s %9.2f real %9.2f CPU\n", aWhat, aTimes.RealMs / aBase.RealMs,
                 aTimes.CpuMs / aBase.CpuMs);
 }
+
+TFleetOptions ParseFleetOptions(int argc, char** argv, int aSeconds) {
+    TFleetOptions o;
+    o.Seconds = aSeconds;
+    for (int i = 1; i < argc; ++i) {
+        const std::string opt = argv[i];
+        if (i + 1 >= argc)
+            throw std::invalid_argument(opt + " needs a value");
+        const int v = std::atoi(argv[++i]);
+        if (v < 1)
+            throw std::invalid_argument(opt + " needs a positive number");
+        if (opt == "--seconds")
+            o.Seconds = v;
+        else if (opt == "--ports")
+            o.Ports = v;
+        else if (opt == "--per-port")
+            o.PerPort = std::min(v, 255);
+        else if (opt == "--channels")
+            o.Channels = std::min(v, 125);
+        else
+            throw std::invalid_argument("unknown option " + opt);
+    }
+    return o;
+}

@@ -23,6 +23,18 @@ std::string BenchFile(const std::string& aName, const TTestDataOptions& aOptions
 // The same for a file of cBenchRows × cBenchChannels, version 0.
 std::string BenchFile(const std::string& aName);
 
+// The recorders a fleet benchmark runs: for how long, on how many TCP ports of kro-sim, with how
+// many recorders per port (1 … 255) of how many channels (1 … 125).
+struct TFleetOptions {
+    int Seconds = 60;
+    int Ports = 16;
+    int PerPort = 4;
+    int Channels = 16;
+};
+// From --seconds, --ports, --per-port and --channels, each with a positive number; Seconds is
+// aSeconds unless given. Anything else raises std::invalid_argument.
+TFleetOptions ParseFleetOptions(int argc, char** argv, int aSeconds);
+
 // The process's CPU time in milliseconds.
 double CpuMSecs();
 

@@ -48,36 +48,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TOptions {
-    int Seconds = 30;
-    int Ports = 16;
-    int PerPort = 4;
-    int Channels = 16;
-};
-
-TOptions ParseOptions(int argc, char** argv) {
-    TOptions o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string opt = argv[i];
-        if (i + 1 >= argc)
-            throw std::invalid_argument(opt + " needs a value");
-        const int v = std::atoi(argv[++i]);
-        if (v < 1)
-            throw std::invalid_argument(opt + " needs a positive number");
-        if (opt == "--seconds")
-            o.Seconds = v;
-        else if (opt == "--ports")
-            o.Ports = v;
-        else if (opt == "--per-port")
-            o.PerPort = std::min(v, 255);
-        else if (opt == "--channels")
-            o.Channels = std::min(v, 125);
-        else
-            throw std::invalid_argument("unknown option " + opt);
-    }
-    return o;
-}
-
 double ThreadCpuSeconds() {
     timespec t{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -146,7 +116,7 @@ void Measure(const char* aWhat, int aSeconds, int aInSight) {
     std::fflush(stdout);
 }
 
-int Run(int argc, char** argv, const TOptions& aOpt) {
+int Run(int argc, char** argv, const TFleetOptions& aOpt) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const fs::path home = BenchDir() / ("digit-" + std::to_string(::getpid()));
@@ -224,7 +194,7 @@ int Run(int argc, char** argv, const TOptions& aOpt) {
 
 int main(int argc, char** argv) {
     try {
-        return Run(argc, argv, ParseOptions(argc, argv));
+        return Run(argc, argv, ParseFleetOptions(argc, argv, 30));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kro-bench-digit: %s\n", e.what());
         return 2;

@@ -8,6 +8,7 @@
 // block's bytes divided by the median round trip. A download cannot beat that limit, since it asks
 // for one block at a time; the figure shows what the step machine and the file writes cost on top.
 #include "benchKit.h"
+#include "benchProbe.h"
 #include "uAppUtils.h"
 #include "uKroDevice.h"
 #include "uKroHistory.h"
@@ -30,55 +31,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int cBlock = 1024;
 
-// A device that sends its PDUs one at a time when asked and reports each round trip.
-class TProbeDevice : public TModbusDevice {
+// The probe of the link's limit: "HD" requests on a link of its own.
+class THdProbe : public TProbeDevice {
 public:
-    explicit TProbeDevice(TRecNode* aParent) : TModbusDevice(aParent) {}
-
-    // Sends aPdu and waits for its outcome: the seconds it took, or -1 after a time-out.
-    double RoundTrip(const TBytes& aPdu) {
-        std::unique_lock<std::mutex> lock(FLock);
-        FPdu = aPdu;
-        FAnswered = false;
-        FWanted = true;
-        Link()->WakeThread();
-        FDone.wait(lock, [this] { return FAnswered; });
-        return FSeconds;
-    }
-    int NextPassMs() const override { return FWanted.load() ? 0 : 1000; }
-    void CheckThreadMessage() override {
-        if (FWanted.exchange(false)) {
-            FPosted = Clock::now();
-            PostCmd(11);
-        }
-    }
-    void ExecCmd(int aStep) override {
-        if (aStep == 11) {
-            Link()->SetRcvDev(this);
-            Link()->Send(static_cast<uint8_t>(Addr()), FPdu.data(), "HD", static_cast<int>(FPdu.size()));
-        } else if (aStep == cCmdTimeout) {
-            Finish(-1);
-        }
-    }
-    void DoRcvPDU(TRecNode*, TBytes&) override {
-        Finish(std::chrono::duration<double>(Clock::now() - FPosted).count());
-    }
-
-private:
-    void Finish(double aSeconds) {
-        std::lock_guard<std::mutex> lock(FLock);
-        FSeconds = aSeconds;
-        FAnswered = true;
-        FDone.notify_all();
-    }
-
-    TBytes FPdu; // set before FWanted, read by the linker thread after it
-    std::mutex FLock;
-    std::condition_variable FDone;
-    bool FAnswered = false;
-    double FSeconds = 0;
-    std::atomic<bool> FWanted{false};
-    Clock::time_point FPosted;
+    explicit THdProbe(TRecNode* aParent) : TProbeDevice(aParent, "HD") {}
 };
 
 class THost : public TDocHost, public TDeviceHost, public TDeviceEventSink {
@@ -141,14 +97,14 @@ int main() {
     SetDocHost(&host);
     SetDeviceHost(&host);
     RegisterKroDeviceClass();
-    RegisterDeviceClass<TProbeDevice>("TProbeDevice");
+    RegisterDeviceClass<THdProbe>("THdProbe");
 
     // The link's limit: whole blocks asked for again and again.
     std::vector<double> trips;
     {
         TRecTree tree;
         tree.SetPortCls("TModbusLinker");
-        tree.SetDeviceCls("TProbeDevice");
+        tree.SetDeviceCls("THdProbe");
         TModbusLinker* port = AddPort(tree, sim.Port());
         port->SetActive(true);
         auto* probe = static_cast<TProbeDevice*>(port->Device(0));

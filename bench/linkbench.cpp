@@ -11,13 +11,14 @@
 //  - BlackHoledConnect: the longest pause between two scans of the linker thread while its connect
 //    neither completes nor fails (it must keep recording rows meanwhile).
 // kro-sim is taken from the folder of this executable; mbpoll and socat from the PATH.
+#include "benchProbe.h"
 #include "uAppUtils.h"
 #include "uMainThread.h"
 #include "uMbLinker.h"
 #include "uModbusDevice.h"
 
-#include "../tests/support/SimProcess.h"
 #include "../tests/core/comm/TcpPeer.h"
+#include "../tests/support/SimProcess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,32 +45,15 @@ using Clock = std::chrono::steady_clock;
 
 std::string gWorkDir;
 
-// A device that sends one request each time the benchmark asks for one.
-class TBenchDevice : public TModbusDevice {
+// The probe of the link benchmark: channel data requests ("EnqD"), and what a polling recorder adds
+// to the linker thread's work.
+class TBenchDevice : public TProbeDevice {
 public:
-    explicit TBenchDevice(TRecNode* aParent) : TModbusDevice(aParent) {}
+    explicit TBenchDevice(TRecNode* aParent) : TProbeDevice(aParent, "EnqD") {}
 
     // Sends one request and waits for its reply; the link time in seconds, or -1 after a time-out.
-    double RoundTrip() {
-        std::unique_lock<std::mutex> lock(FLock);
-        FAnswered = false;
-        FWanted = true;
-        Link()->WakeThread();
-        FDone.wait(lock, [this] { return FAnswered; });
-        return FSeconds;
-    }
+    double RoundTrip() { return TProbeDevice::RoundTrip(FPdu); }
 
-    void ExecCmd(int aStep) override {
-        if (aStep == 11) {
-            Link()->SetRcvDev(this);
-            Link()->Send(static_cast<uint8_t>(Addr()), FPdu.data(), "EnqD", static_cast<int>(FPdu.size()));
-        } else if (aStep == cCmdTimeout) {
-            Finish(-1);
-        }
-    }
-    void DoRcvPDU(TRecNode*, TBytes&) override {
-        Finish(std::chrono::duration<double>(Clock::now() - FPosted).count());
-    }
     void ExecThreadScan() override {
         auto now = Clock::now();
         if (FLastScan != Clock::time_point{})
@@ -81,34 +65,21 @@ public:
     // A recorder with a row to write every aMs (0: none).
     void ScanEvery(int aMs) { FScanEveryMs = aMs; }
     int NextPassMs() const override {
-        if ((FKeepAsking.load() || FWanted.load()) && Link()->State() == msSpare)
+        if ((FKeepAsking.load() || Wanted()) && Link()->State() == msSpare)
             return 0;
         return FScanEveryMs.load() > 0 ? FScanEveryMs.load() : 1000;
     }
     // Asks for requests without waiting for them, as a recorder that keeps polling would.
     void KeepAsking() { FKeepAsking = true; }
     void CheckThreadMessage() override {
-        if (!FKeepAsking.load() && !FWanted.exchange(false))
-            return;
-        FPosted = Clock::now();
-        PostCmd(11);
+        if (FKeepAsking.load())
+            Post();
+        else
+            TProbeDevice::CheckThreadMessage();
     }
 
 private:
-    void Finish(double aSeconds) {
-        std::lock_guard<std::mutex> lock(FLock);
-        FSeconds = aSeconds;
-        FAnswered = true;
-        FDone.notify_all();
-    }
-
     const TBytes FPdu = BuildChanDataRequest(1, 8);
-    std::mutex FLock;
-    std::condition_variable FDone;
-    bool FAnswered = false;
-    double FSeconds = 0;
-    std::atomic<bool> FWanted{false};
-    Clock::time_point FPosted; // linker thread only
     Clock::time_point FLastScan;
     std::atomic<double> FMaxGapMs{0};
     std::atomic<bool> FKeepAsking{false};

@@ -41,36 +41,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct TOptions {
-    int Seconds = 60;
-    int Ports = 16;
-    int PerPort = 4;
-    int Channels = 16;
-};
-
-TOptions ParseOptions(int argc, char** argv) {
-    TOptions o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string opt = argv[i];
-        if (i + 1 >= argc)
-            throw std::invalid_argument(opt + " needs a value");
-        const int v = std::atoi(argv[++i]);
-        if (v < 1)
-            throw std::invalid_argument(opt + " needs a positive number");
-        if (opt == "--seconds")
-            o.Seconds = v;
-        else if (opt == "--ports")
-            o.Ports = v;
-        else if (opt == "--per-port")
-            o.PerPort = std::min(v, 255);
-        else if (opt == "--channels")
-            o.Channels = std::min(v, 125);
-        else
-            throw std::invalid_argument("unknown option " + opt);
-    }
-    return o;
-}
-
 // kro-sim listening on aPorts loopback ports, serving aPerPort recorders at addresses 1 … aPerPort
 // on each; stopped with the object.
 class TSimServers {
@@ -124,7 +94,7 @@ double CpuSeconds(const rusage& aUsage, bool aSystem) {
     return double(t.tv_sec) + double(t.tv_usec) / 1e6;
 }
 
-int Run(const TOptions& aOpt) {
+int Run(const TFleetOptions& aOpt) {
     const fs::path dir = BenchDir() / ("record-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     AppStartUp();
@@ -220,7 +190,7 @@ int Run(const TOptions& aOpt) {
 
 int main(int argc, char** argv) {
     try {
-        return Run(ParseOptions(argc, argv));
+        return Run(ParseFleetOptions(argc, argv, 60));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kro-bench-record: %s\n", e.what());
         return 1;

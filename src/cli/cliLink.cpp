@@ -71,6 +71,14 @@ void CheckLinkOptions(const TCliArgs& aArgs) {
                 throw ECliUsage(std::string("option ") + opt + " is for --serial");
 }
 
+std::unique_ptr<TRecTree> NewRecorderTree() {
+    RegisterKroDeviceClass();
+    auto tree = std::make_unique<TRecTree>();
+    tree->SetPortCls("TModbusLinker");
+    tree->SetDeviceCls("TKroDevice");
+    return tree;
+}
+
 TRecDevice* BuildLink(TRecTree& aTree, const TCliArgs& aArgs) {
     TRecPort* port = aTree.AddPort(aTree.CreatePort());
     if (const std::string* tcp = aArgs.Value("--tcp")) {

@@ -9,6 +9,7 @@
 #include "uKroDevice.h"
 #include "uMainThread.h"
 
+#include <memory>
 #include <string>
 
 // One line on stderr.
@@ -22,6 +23,8 @@ double ParsePeriod(const std::string& aText);
 // HOST[:PORT], the port 502 when not given; an IPv6 address stands in brackets.
 void ParseHost(const std::string& aText, std::string& aHost, int& aPort);
 
+// An empty device tree whose ports are Modbus links and whose devices are recorders.
+std::unique_ptr<TRecTree> NewRecorderTree();
 // The serial options are refused with --tcp (ECliUsage).
 void CheckLinkOptions(const TCliArgs& aArgs);
 // A port of aTree from the link options, with one recorder at --addr; the recorder.

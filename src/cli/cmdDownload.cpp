@@ -146,14 +146,11 @@ void WriteList(const std::vector<TDevFileInfo>& aFiles, bool aJson) {
 
 TCliExit RunDownload(const TCliArgs& aArgs) {
     CheckOptions(aArgs);
-    RegisterKroDeviceClass();
 
     TMainQueue mainQueue;
     TDownloadHost host;
     TCliHostScope scope(host, host, mainQueue);
-    auto tree = std::make_unique<TRecTree>();
-    tree->SetPortCls("TModbusLinker");
-    tree->SetDeviceCls("TKroDevice");
+    const std::unique_ptr<TRecTree> tree = NewRecorderTree();
     auto* dev = static_cast<TKroDevice*>(BuildLink(*tree, aArgs));
     TDownloadWindow window;
     dev->SetHistMode(true);

@@ -174,14 +174,11 @@ std::vector<TKroDevice*> Recorders(const TRecTree& aTree) {
 TCliExit RunRecord(const TCliArgs& aArgs) {
     CheckOptions(aArgs);
     const uint64_t seconds = aArgs.GetUInt("--seconds", 0, 0, 100000000);
-    RegisterKroDeviceClass();
 
     TMainQueue mainQueue;
     TRecordHost host;
     TCliHostScope scope(host, host, mainQueue);
-    auto tree = std::make_unique<TRecTree>();
-    tree->SetPortCls("TModbusLinker");
-    tree->SetDeviceCls("TKroDevice");
+    std::unique_ptr<TRecTree> tree = NewRecorderTree();
     if (const std::string* treeFile = aArgs.Value("--tree")) {
         const TTreeLoad loaded = tree->LoadFromFile(*treeFile);
         if (loaded == tlNoFile)

@@ -4,6 +4,7 @@
 #include "uAppUtils.h"
 #include "uDataTools.h"
 #include "uGuiText.h"
+#include "uSerialFields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,13 +24,10 @@ namespace {
 
 const char* const cSect = "ComSet";
 const char* const cBaudrates[] = {"1200", "2400", "4800", "9600", "19200", "38400", "57600"};
-const char* const cParities[] = {N_("None"), N_("Odd"), N_("Even")};
-const char* const cStopBits[] = {"1", "1.5", "2"};
 // In the order of the recorder's break actions 0 … 4.
 const char* const cBreakActs[] = {N_("Shutdown Comm"), N_("Keep Current"), N_("Fill Max Value"),
                                   N_("Fill Min Value"), N_("Fill in -.--")};
 const char* const cIntervals[] = {"1", "2", "4", "6", "15", "30", "60", "120", "240"};
-constexpr int cComPorts = 32;
 // The period the settings allow, in tenths of a second: 0.1 … 25.5 s.
 constexpr int cPeriodMax = 255;
 constexpr int cPeriodNoNumber = -10;
@@ -54,11 +52,6 @@ QComboBox* NewList(QWidget* aParent, const char* aName, const QStringList& aItem
     return list;
 }
 
-// The position aValue in aList, or none when the list has no such position.
-void SelectPosition(QComboBox* aList, int aValue) {
-    aList->setCurrentIndex(aValue >= 0 && aValue < aList->count() ? aValue : -1);
-}
-
 // The number in the text of aList's selection; aFallback when there is none or it is no number.
 int ListNumber(const QComboBox* aList, int aFallback) {
     bool ok = false;
@@ -76,23 +69,11 @@ TComSet::TComSet(QWidget* aParent) : QDialog(aParent != nullptr ? aParent : Main
     banner->setFixedWidth(80);
 
     auto* serial = new QGroupBox(this);
-    FComPort = Named(new QComboBox(serial), "ComPort");
-    FComPort->setEditable(true);
-    for (int i = 1; i <= cComPorts; ++i)
-        FComPort->addItem(QString("COM%1").arg(i));
-    FBaudrateList = NewList(serial, "Baudrate", Texts(cBaudrates, false));
-    FParityList = NewList(serial, "Parity", Texts(cParities, true));
-    FStopBitList = NewList(serial, "StopBit", Texts(cStopBits, false));
-    auto* s = new QGridLayout(serial);
-    s->addWidget(new QLabel(Tr("COM Port:"), serial), 0, 0);
-    s->addWidget(FComPort, 0, 1);
-    s->addWidget(new QLabel(Tr("Baudrate:"), serial), 1, 0);
-    s->addWidget(FBaudrateList, 1, 1);
-    s->addWidget(new QLabel(Tr("Parity:"), serial), 2, 0);
-    s->addWidget(FParityList, 2, 1);
-    s->addWidget(new QLabel(Tr("Stop Bit:"), serial), 3, 0);
-    s->addWidget(FStopBitList, 3, 1);
-    s->setColumnStretch(1, 1);
+    const TSerialFields fields = AddSerialFields(serial, Texts(cBaudrates, false));
+    FComPort = fields.ComPort;
+    FBaudrateList = fields.Baudrate;
+    FParityList = fields.Parity;
+    FStopBitList = fields.StopBit;
 
     auto* tcp = new QGroupBox(this);
     FUseTcp = Named(new QCheckBox(Tr("Use TCP/IP"), tcp), "UseTcp");

@@ -7,4 +7,5 @@ list(APPEND KRO_GUI_SOURCES
   common/uGuiHooks.cpp
   common/uPrintSetup.cpp
   common/uViewHost.cpp
+  common/uSerialFields.cpp
   common/frmDocForm.cpp)

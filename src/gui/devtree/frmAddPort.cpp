@@ -5,6 +5,7 @@
 #include "uDataTools.h"
 #include "uDevTree.h"
 #include "uGuiText.h"
+#include "uSerialFields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,9 +19,6 @@ namespace {
 
 const char* const cLastSect = "PortLast";
 const char* const cBaudrates[] = {"2400", "4800", "9600", "19200", "38400", "57600", "115200"};
-const char* const cParities[] = {N_("None"), N_("Odd"), N_("Even")};
-const char* const cStopBits[] = {"1", "1.5", "2"};
-constexpr int cComPorts = 32;
 // "19200": the baud rate of a port never confirmed before.
 constexpr int cDefaultBaudPos = 3;
 constexpr int cTimeoutMin = 100;
@@ -34,19 +32,6 @@ template <class T>
 T* Named(T* aWidget, const char* aName) {
     aWidget->setObjectName(aName);
     return aWidget;
-}
-
-QComboBox* NewList(QWidget* aParent, const char* aName, const char* const* aItems, size_t aCount,
-                   bool aTranslate) {
-    auto* list = Named(new QComboBox(aParent), aName);
-    for (size_t i = 0; i < aCount; ++i)
-        list->addItem(aTranslate ? Tr(aItems[i]) : QString(aItems[i]));
-    return list;
-}
-
-// The position aValue in aList, or none when the list has no such position.
-void SelectPosition(QComboBox* aList, int aValue) {
-    aList->setCurrentIndex(aValue >= 0 && aValue < aList->count() ? aValue : -1);
 }
 
 bool ToInt(const QString& aText, int& aValue) {
@@ -81,23 +66,14 @@ TAddPort::TAddPort(QWidget* aParent) : TNodeDialog(aParent, "AddPort", N_("Add P
     connect(FUseTcp, &QCheckBox::clicked, this, &TAddPort::UpdateView);
 
     FSerial = Named(new QGroupBox(Tr("Serial Port"), this), "SerialPort");
-    FComPort = Named(new QComboBox(FSerial), "ComPort");
-    FComPort->setEditable(true);
-    for (int i = 1; i <= cComPorts; ++i)
-        FComPort->addItem(QString("COM%1").arg(i));
-    FBaudrateList = NewList(FSerial, "Baudrate", cBaudrates, std::size(cBaudrates), false);
-    FParityList = NewList(FSerial, "Parity", cParities, std::size(cParities), true);
-    FStopBitList = NewList(FSerial, "StopBit", cStopBits, std::size(cStopBits), false);
-    auto* s = new QGridLayout(FSerial);
-    const std::pair<const char*, QWidget*> serialRows[] = {{N_("COM Port:"), FComPort},
-                                                           {N_("Baudrate:"), FBaudrateList},
-                                                           {N_("Parity:"), FParityList},
-                                                           {N_("Stop Bit:"), FStopBitList}};
-    for (int row = 0; const auto& [label, field] : serialRows) {
-        s->addWidget(new QLabel(Tr(label), FSerial), row, 0);
-        s->addWidget(field, row++, 1);
-    }
-    s->setColumnStretch(1, 1);
+    QStringList baudrates;
+    for (const char* rate : cBaudrates)
+        baudrates << rate;
+    const TSerialFields fields = AddSerialFields(FSerial, baudrates);
+    FComPort = fields.ComPort;
+    FBaudrateList = fields.Baudrate;
+    FParityList = fields.Parity;
+    FStopBitList = fields.StopBit;
 
     FTcp = Named(new QGroupBox(Tr("TCP Port"), this), "TcpPort");
     FDevHost = Named(new QLineEdit(FTcp), "DevHost");

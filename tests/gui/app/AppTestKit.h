@@ -8,6 +8,7 @@
 #include "uGuiHooks.h"
 #include "uKroApplication.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QString>
 #include <QtTest>
@@ -33,6 +34,15 @@ public:
 private:
     TTempFolder FHome{"kro-app"};
 };
+
+// The top-level window of class T (a recorder's "Communication" window, a dialog), or nullptr.
+template <class T>
+T* TopLevelWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* win = qobject_cast<T*>(w))
+            return win;
+    return nullptr;
+}
 
 // The text of a UTF-16LE file (a log of the station); empty when it cannot be read.
 inline QString ReadUtf16File(const QString& aFileName) {

@@ -112,11 +112,9 @@ struct TStation {
     int Rows() const { return Doc()->Data().GetRowCount(); }
 };
 
+// The recorder's "Communication" window.
 TRecComm* ProgressWindow() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* win = qobject_cast<TRecComm*>(w))
-            return win;
-    return nullptr;
+    return TopLevelWindow<TRecComm>();
 }
 
 } // namespace

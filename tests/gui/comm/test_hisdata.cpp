@@ -173,11 +173,9 @@ void Pick(QDateEdit* aDate, QTimeEdit* aTime, TDateTime aValue) {
     Q_EMIT aTime->timeChanged(aTime->time());
 }
 
+// The recorder's "Communication" window.
 TRecComm* ProgressWindow() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* win = qobject_cast<TRecComm*>(w))
-            return win;
-    return nullptr;
+    return TopLevelWindow<TRecComm>();
 }
 
 } // namespace
