@@ -3,6 +3,7 @@
 #include "frmChildView.h"
 #include "uAppUtils.h"
 #include "uDataTools.h"
+#include "uFormRows.h"
 #include "uGuiText.h"
 #include "uSerialFields.h"
 
@@ -82,11 +83,7 @@ TComSet::TComSet(QWidget* aParent) : QDialog(aParent != nullptr ? aParent : Main
     FDevPort->setRange(1, 65535);
     auto* t = new QGridLayout(tcp);
     t->addWidget(FUseTcp, 0, 0, 1, 2);
-    t->addWidget(new QLabel(Tr("Device Host"), tcp), 1, 0);
-    t->addWidget(FDevHost, 1, 1);
-    t->addWidget(new QLabel(Tr("Device Port"), tcp), 2, 0);
-    t->addWidget(FDevPort, 2, 1);
-    t->setColumnStretch(1, 1);
+    AddFormRows(t, {{N_("Device Host"), FDevHost}, {N_("Device Port"), FDevPort}}, 1);
     connect(FUseTcp, &QCheckBox::clicked, this, &TComSet::UpdateView);
 
     auto* device = new QGroupBox(this);
@@ -95,16 +92,10 @@ TComSet::TComSet(QWidget* aParent) : QDialog(aParent != nullptr ? aParent : Main
     FIntervalList = NewList(device, "Interval", Texts(cIntervals, false));
     FPeriod = Named(new QLineEdit(device), "Period");
     FBreakActList = NewList(device, "BreakAct", Texts(cBreakActs, true));
-    auto* d = new QGridLayout(device);
-    d->addWidget(new QLabel(Tr("Device Address:"), device), 0, 0);
-    d->addWidget(FAddress, 0, 1);
-    d->addWidget(new QLabel(Tr("Interval (sec):"), device), 1, 0);
-    d->addWidget(FIntervalList, 1, 1);
-    d->addWidget(new QLabel(Tr("Comm Cycle (s)"), device), 2, 0);
-    d->addWidget(FPeriod, 2, 1);
-    d->addWidget(new QLabel(Tr("Break Action"), device), 3, 0);
-    d->addWidget(FBreakActList, 3, 1);
-    d->setColumnStretch(1, 1);
+    AddFormRows(new QGridLayout(device), {{N_("Device Address:"), FAddress},
+                                          {N_("Interval (sec):"), FIntervalList},
+                                          {N_("Comm Cycle (s)"), FPeriod},
+                                          {N_("Break Action"), FBreakActList}});
 
     auto* ok = Named(new QPushButton(Tr("&OK"), this), "OkButton");
     ok->setDefault(true);

@@ -7,5 +7,6 @@ list(APPEND KRO_GUI_SOURCES
   common/uGuiHooks.cpp
   common/uPrintSetup.cpp
   common/uViewHost.cpp
+  common/uFormRows.cpp
   common/uSerialFields.cpp
   common/frmDocForm.cpp)

@@ -1,11 +1,11 @@
 #include "uSerialFields.h"
 
 #include "uAppUtils.h"
+#include "uFormRows.h"
 #include "uGuiText.h"
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QLabel>
 
 namespace {
 
@@ -36,16 +36,10 @@ TSerialFields AddSerialFields(QWidget* aGroup, const QStringList& aBaudrates) {
     f.Baudrate = NewList(aGroup, "Baudrate", aBaudrates);
     f.Parity = NewList(aGroup, "Parity", parities);
     f.StopBit = NewList(aGroup, "StopBit", stopBits);
-    auto* grid = new QGridLayout(aGroup);
-    const std::pair<const char*, QWidget*> rows[] = {{N_("COM Port:"), f.ComPort},
-                                                     {N_("Baudrate:"), f.Baudrate},
-                                                     {N_("Parity:"), f.Parity},
-                                                     {N_("Stop Bit:"), f.StopBit}};
-    for (int row = 0; const auto& [label, field] : rows) {
-        grid->addWidget(new QLabel(Tr(label), aGroup), row, 0);
-        grid->addWidget(field, row++, 1);
-    }
-    grid->setColumnStretch(1, 1);
+    AddFormRows(new QGridLayout(aGroup), {{N_("COM Port:"), f.ComPort},
+                                          {N_("Baudrate:"), f.Baudrate},
+                                          {N_("Parity:"), f.Parity},
+                                          {N_("Stop Bit:"), f.StopBit}});
     return f;
 }
 

@@ -4,6 +4,7 @@
 #include "uAppUtils.h"
 #include "uDataTools.h"
 #include "uDevTree.h"
+#include "uFormRows.h"
 #include "uGuiText.h"
 #include "uSerialFields.h"
 
@@ -53,16 +54,11 @@ TAddPort::TAddPort(QWidget* aParent) : TNodeDialog(aParent, "AddPort", N_("Add P
     FUseTcp = Named(new QCheckBox(Tr("Use TCP/IP"), common), "UseTcp");
     auto* c = new QGridLayout(common);
     c->setContentsMargins(0, 0, 0, 0);
-    c->addWidget(new QLabel(Tr("Port Name"), common), 0, 0);
-    c->addWidget(FName, 0, 1);
-    c->addWidget(new QLabel(Tr("Timeout (ms)"), common), 1, 0);
-    c->addWidget(FTimeout, 1, 1);
-    c->addWidget(new QLabel(Tr("Comm Cycle (s)"), common), 2, 0);
-    c->addWidget(FPeriod, 2, 1);
-    c->addWidget(new QLabel(Tr("Comm Delay (ms)"), common), 3, 0);
-    c->addWidget(FDelay, 3, 1);
+    AddFormRows(c, {{N_("Port Name"), FName},
+                    {N_("Timeout (ms)"), FTimeout},
+                    {N_("Comm Cycle (s)"), FPeriod},
+                    {N_("Comm Delay (ms)"), FDelay}});
     c->addWidget(FUseTcp, 4, 0, 1, 2);
-    c->setColumnStretch(1, 1);
     connect(FUseTcp, &QCheckBox::clicked, this, &TAddPort::UpdateView);
 
     FSerial = Named(new QGroupBox(Tr("Serial Port"), this), "SerialPort");
@@ -79,12 +75,7 @@ TAddPort::TAddPort(QWidget* aParent) : TNodeDialog(aParent, "AddPort", N_("Add P
     FDevHost = Named(new QLineEdit(FTcp), "DevHost");
     FDevPort = Named(new QSpinBox(FTcp), "DevPort");
     FDevPort->setRange(1, 65535);
-    auto* t = new QGridLayout(FTcp);
-    t->addWidget(new QLabel(Tr("Device Host"), FTcp), 0, 0);
-    t->addWidget(FDevHost, 0, 1);
-    t->addWidget(new QLabel(Tr("Device Port"), FTcp), 1, 0);
-    t->addWidget(FDevPort, 1, 1);
-    t->setColumnStretch(1, 1);
+    AddFormRows(new QGridLayout(FTcp), {{N_("Device Host"), FDevHost}, {N_("Device Port"), FDevPort}});
 
     LoadLast(cLastSect);
     UpdateView();

@@ -112,11 +112,6 @@ struct TStation {
     int Rows() const { return Doc()->Data().GetRowCount(); }
 };
 
-// The recorder's "Communication" window.
-TRecComm* ProgressWindow() {
-    return TopLevelWindow<TRecComm>();
-}
-
 } // namespace
 
 class TestAcquisition : public QObject {
@@ -152,7 +147,7 @@ void TestAcquisition::RecordsShowsLiveAndSavesTheRecording() {
     QVERIFY(st.Kro() != nullptr);
     QCOMPARE(QStr(st.Doc()->Data().FileName()), QStr(FHome.Path("RealData")));
     QVERIFY(st.Doc()->IsReal());
-    TRecComm* progress = ProgressWindow();
+    TRecComm* progress = TopLevelWindow<TRecComm>();
     QVERIFY(progress != nullptr);
     QVERIFY(progress->Kro() == st.Kro());
     TShowCounter shows;
@@ -332,7 +327,7 @@ void TestAcquisition::APortThatCannotOpenLeavesTheStationOffline() {
     QVERIFY(!st.Kro()->Active());
     QVERIFY(st.Enabled(TRecMgrMain::cmOnlineStart));
     QVERIFY(!st.Enabled(TRecMgrMain::cmOnlineStop));
-    QTRY_VERIFY(!ProgressWindow()->isVisible());
+    QTRY_VERIFY(!TopLevelWindow<TRecComm>()->isVisible());
     ini.EraseSection("ComMap");
 }
 
@@ -342,7 +337,7 @@ void TestAcquisition::ARecorderThatDoesNotAnswerCanBeCancelled() {
     AppIni().WriteInteger("ComSet", "Address", 7); // kro-sim serves address 1 only
     TSaveHooks hooks;
     TStation st;
-    TRecComm* progress = ProgressWindow();
+    TRecComm* progress = TopLevelWindow<TRecComm>();
     st.Trigger(TRecMgrMain::cmOnlineStart);
     QTRY_VERIFY(progress->isVisible());
     // Three requests without a reply: the time-out in the status bar, the unit information asked

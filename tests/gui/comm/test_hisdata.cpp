@@ -173,11 +173,6 @@ void Pick(QDateEdit* aDate, QTimeEdit* aTime, TDateTime aValue) {
     Q_EMIT aTime->timeChanged(aTime->time());
 }
 
-// The recorder's "Communication" window.
-TRecComm* ProgressWindow() {
-    return TopLevelWindow<TRecComm>();
-}
-
 } // namespace
 
 class TestHisData : public QObject {
@@ -224,7 +219,7 @@ void TestHisData::ListsTheFilesAndDownloadsTheChosenOnesInListOrder() {
     THisHooks hooks;
     TLogLines log;
     TStation st;
-    TRecComm* progress = ProgressWindow();
+    TRecComm* progress = TopLevelWindow<TRecComm>();
     QVERIFY(progress != nullptr);
     TWindow w(st);
     QVERIFY(st.Kro()->HistMode());
@@ -475,7 +470,7 @@ void TestHisData::ClosingWhileDownloadingAsksAndStops() {
     QVERIFY(!kro->Active());
     QVERIFY(!RecTree().Port(0)->Active());
     kro->SetHint("back to the progress window");
-    QTRY_COMPARE(ProgressWindow()->Hint()->text(), QString("back to the progress window"));
+    QTRY_COMPARE(TopLevelWindow<TRecComm>()->Hint()->text(), QString("back to the progress window"));
     QCOMPARE(int(hooks.Messages.size()), 2);
 }
 
