@@ -33,12 +33,6 @@ const char* const cIntervals[] = {"1", "2", "4", "6", "15", "30", "60", "120", "
 constexpr int cPeriodMax = 255;
 constexpr int cPeriodNoNumber = -10;
 
-template <class T>
-T* Named(T* aWidget, const char* aName) {
-    aWidget->setObjectName(aName);
-    return aWidget;
-}
-
 template <size_t N>
 QStringList Texts(const char* const (&aItems)[N], bool aTranslate) {
     QStringList texts;
@@ -174,6 +168,15 @@ int TComSet::PeriodTenths(const QString& aText) {
     return int(std::lround(period * 10));
 }
 
+const char* TComSet::PeriodError(const QString& aText) {
+    const int tenths = PeriodTenths(aText);
+    if (tenths == cPeriodNoNumber)
+        return N_("Period input error!");
+    if (tenths <= 0 || tenths > cPeriodMax)
+        return N_("Period out of range(0.1~25.5)!");
+    return nullptr;
+}
+
 void TComSet::OkClick() {
     QString com = FComPort->currentText();
     const bool comOk = NormalizeComName(com);
@@ -183,13 +186,7 @@ void TComSet::OkClick() {
         FComPort->setFocus();
         return;
     }
-    const int tenths = PeriodTenths(FPeriod->text());
-    const char* error = nullptr;
-    if (tenths == cPeriodNoNumber)
-        error = N_("Period input error!");
-    else if (tenths <= 0 || tenths > cPeriodMax)
-        error = N_("Period out of range(0.1~25.5)!");
-    if (error != nullptr) {
+    if (const char* error = PeriodError(FPeriod->text())) {
         ShowMsg(static_cast<QWidget*>(this), TranslateText(error), mbOK);
         FPeriod->selectAll();
         FPeriod->setFocus();

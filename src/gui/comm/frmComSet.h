@@ -33,6 +33,9 @@ public:
     static bool NormalizeComName(QString& aName);
     // The poll period text in tenths of a second, rounded; -10 when the text is no number.
     static int PeriodTenths(const QString& aText);
+    // The message of a period text that is refused ("Period input error!" for no number, "Period
+    // out of range(0.1~25.5)!"), nullptr for a period the settings allow.
+    static const char* PeriodError(const QString& aText);
 
 private:
     QComboBox* FComPort;

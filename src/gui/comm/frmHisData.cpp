@@ -1,6 +1,7 @@
 #include "frmHisData.h"
 
 #include "uAppUtils.h"
+#include "uFormRows.h"
 #include "uGuiText.h"
 #include "uKroEvents.h"
 #include "uKroHistory.h"
@@ -47,12 +48,6 @@ const char* const cCommandTexts[THisData::hsCount] = {N_("Select All"), N_("&Upd
 
 // The proposal of "&Rename": a file name, kept as it is in every language.
 const char* const cRenameProposal = "HisData";
-
-template <class T>
-T* Named(T* aWidget, const char* aName) {
-    aWidget->setObjectName(aName);
-    return aWidget;
-}
 
 // The small image of a row: the style's check box, off or on.
 QIcon CheckImage(QWidget* aWidget, bool aOn) {

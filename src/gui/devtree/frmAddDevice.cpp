@@ -3,6 +3,7 @@
 #include "frmKroConfig.h"
 #include "uAppUtils.h"
 #include "uDevTree.h"
+#include "uFormRows.h"
 #include "uGuiText.h"
 
 #include <QCheckBox>
@@ -18,12 +19,6 @@ const char* const cIntervals[] = {"1", "2", "4", "6", "15", "30", "60", "120", "
 // In the order of the recorder's break actions 0 … 4.
 const char* const cBreakActs[] = {N_("Shutdown Comm"), N_("Keep Current"), N_("Fill Max Value"),
                                   N_("Fill Min Value"), N_("Fill in -.--")};
-
-template <class T>
-T* Named(T* aWidget, const char* aName) {
-    aWidget->setObjectName(aName);
-    return aWidget;
-}
 
 } // namespace
 

@@ -25,15 +25,6 @@ constexpr int cDefaultBaudPos = 3;
 constexpr int cTimeoutMin = 100;
 constexpr int cTimeoutMax = 25500;
 constexpr int cDelayMax = 65535;
-// The period in tenths of a second: 0.1 … 25.5 s; the tenths of a text that is no number.
-constexpr int cPeriodMax = 255;
-constexpr int cPeriodNoNumber = -10;
-
-template <class T>
-T* Named(T* aWidget, const char* aName) {
-    aWidget->setObjectName(aName);
-    return aWidget;
-}
 
 bool ToInt(const QString& aText, int& aValue) {
     bool ok = false;
@@ -213,11 +204,8 @@ void TAddPort::OkClick() {
     if (timeout < cTimeoutMin || timeout > cTimeoutMax)
         return Refuse(FTimeout, N_("Timeout out of range(100~25500)!"), mbOK);
 
-    const int tenths = TComSet::PeriodTenths(FPeriod->text());
-    if (tenths == cPeriodNoNumber)
-        return Refuse(FPeriod, N_("Period input error!"), mbOK);
-    if (tenths <= 0 || tenths > cPeriodMax)
-        return Refuse(FPeriod, N_("Period out of range(0.1~25.5)!"), mbOK);
+    if (const char* error = TComSet::PeriodError(FPeriod->text()))
+        return Refuse(FPeriod, error, mbOK);
 
     int delay = 0;
     if (!ToInt(FDelay->text(), delay))

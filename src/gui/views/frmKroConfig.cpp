@@ -2,6 +2,7 @@
 
 #include "uBanners.h"
 #include "uChartTypes.h"
+#include "uFormRows.h"
 #include "uGuiText.h"
 #include "uKroConfig.h"
 #include "uPickers.h"
@@ -60,12 +61,6 @@ QSpinBox* NewSpin(QWidget* aParent, const char* aName, int aMin, int aMax) {
     spin->setObjectName(aName);
     spin->setRange(aMin, aMax);
     return spin;
-}
-
-template <class T>
-T* Named(T* aWidget, const char* aName) {
-    aWidget->setObjectName(aName);
-    return aWidget;
 }
 
 // The picture of a pen style in the style selector.
