@@ -196,8 +196,9 @@ struct TStateNotice {
 
 // The notice of each device state, in the order of TDevState.
 const TStateNotice cStateNotices[] = {
-    {clYellow, "Deice is not sync."}, {clGray, "Device Disabled."},        {clYellow, "Deice is in sync."},
-    {clGreen, "Deice is Sampling."},  {clYellow, "Communication timout!"}, {clYellow, "Deice is break."},
+    {clYellow, N_("Deice is not sync.")},    {clGray, N_("Device Disabled.")},
+    {clYellow, N_("Deice is in sync.")},     {clGreen, N_("Deice is Sampling.")},
+    {clYellow, N_("Communication timout!")}, {clYellow, N_("Deice is break.")},
 };
 
 std::unique_ptr<TRecTree> GRecTree;

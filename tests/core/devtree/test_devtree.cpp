@@ -257,6 +257,12 @@ TEST_F(DevTree, DeviceNoticeAndColourFollowTheState) {
     EXPECT_EQ(dev->GetCaption(), "D1[1]");
     dev->SetAddr(255);
     EXPECT_EQ(dev->GetCaption(), "D1[255]");
+    // In Chinese the notices are the catalogue's.
+    SetLanguage("zh_CN");
+    dev->SetState(dsSample);
+    EXPECT_EQ(dev->Notice(), "设备正在采样。");
+    dev->SetState(dsDisabled);
+    EXPECT_EQ(dev->Notice(), "设备已禁用。");
 }
 
 TEST_F(DevTree, PortCaptionAndNoticeFollowSettingsAndActiveFlag) {
