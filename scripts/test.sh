@@ -33,7 +33,8 @@ tsan_tests=(test_kroprotocol test_linkframe test_mblinker test_linkoutcome test_
   test_linkleaks test_krodevice test_krohistory test_recfile_threads test_datablocks test_mqttpublisher
   test_asyncfile test_startup test_inifile test_devtree)
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DKRO_BUILD_GUI=OFF -DKRO_BUILD_BENCH=OFF -DKRO_TSAN=ON
-cmake --build "$root/build-tsan" --parallel "$(nproc)" --target kro-sim "${tsan_tests[@]}"
+# The catalogues as well: the tree's notices are checked in Chinese too.
+cmake --build "$root/build-tsan" --parallel "$(nproc)" --target kro-sim kro_catalogues "${tsan_tests[@]}"
 # Every case of the executables built above; the tests of the rest of the tree are not built here
 # (ctest lists them as NAME_NOT_BUILT), nor are the end-to-end ones.
 (cd "$root/build-tsan" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900 -E '_NOT_BUILT$|^e2e_')

@@ -142,16 +142,6 @@ const TCmdDef cCommands[TRecMgrMain::cmCount] = {
     {"HelpAbout", N_("&About..."), nullptr, 0, ciAbout, false},
 };
 
-// Commands whose dialog or view the station does not have yet: they stay in the menus, disabled.
-constexpr std::array<TRecMgrMain::TCmd, 0> cNotYetAvailable{};
-
-bool Available(TRecMgrMain::TCmd aCmd) {
-    for (TRecMgrMain::TCmd cmd : cNotYetAvailable)
-        if (cmd == aCmd)
-            return false;
-    return true;
-}
-
 // A menu caption without its accelerator: "Tile &Horizontally" → "Tile Horizontally", and the
 // Chinese form "层叠(&C)" → "层叠".
 QString WithoutAccelerator(QString aText) {
@@ -321,8 +311,6 @@ void TRecMgrMain::CreateActions() {
         if (def.Key)
             action->setShortcut(QKeySequence(QKeyCombination::fromCombined(def.Key)));
         action->setCheckable(def.Checkable);
-        if (!Available(TCmd(i)))
-            action->setEnabled(false);
         FActions[size_t(i)] = action;
     }
     FActions[cmViewTooBar]->setChecked(true);
@@ -721,7 +709,7 @@ void TRecMgrMain::Update_Actions() {
     enabled[cmHelpContent] = QFileInfo::exists(HelpFileName());
 
     for (int i = 0; i < cmCount; ++i)
-        FActions[size_t(i)]->setEnabled(enabled[size_t(i)] && Available(TCmd(i)));
+        FActions[size_t(i)]->setEnabled(enabled[size_t(i)]);
 
     FActions[cmOnlineRoll]->setChecked(d && doc->IsRoll());
     TSysEvent* events = TSysEvent::Instance();

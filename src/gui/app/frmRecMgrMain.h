@@ -152,10 +152,8 @@ public:
 
     QAction* Action(TCmd aCmd) const { return FActions[aCmd]; }
     QMenu* CurveMenu() const { return FCurveMenu; }
-    QMenu* LanguageMenu() const { return FLangMenu; }
     QMdiArea* MdiArea() const { return FMdiArea; }
     QToolBar* MainToolBar() const { return FToolBar; }
-    QToolBar* CompactToolBar() const { return FCompactBar; }
     QLabel* StatusPanel(int aIndex) const { return FPanels[size_t(aIndex)]; }
     QLabel* Label1() const { return FLabel1; }
     QLabel* Label2() const { return FLabel2; }
