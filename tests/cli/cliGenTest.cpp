@@ -31,8 +31,7 @@ TEST(CliGen, TheSameOptionsWriteTheSameFile) {
     const std::string d = gen("d.NHD", {"--start", start, "--seed", "2"});
     EXPECT_NE(ChannelRecords(home.File("d.NHD"), 6), ChannelRecords(home.File("a.NHD"), 6));
     EXPECT_EQ(d.size(), a.size());
-    // Without --start the last row is stamped with the current time; the channel descriptions depend
-    // on the seed alone, so they equal those of a.NHD.
+    // A file made now, without --start, differs in its times only: its channel records match a.NHD's.
     gen("now.NHD", {});
     EXPECT_EQ(ChannelRecords(home.File("now.NHD"), 6), ChannelRecords(home.File("a.NHD"), 6));
 
