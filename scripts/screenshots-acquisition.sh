@@ -16,23 +16,10 @@ set -eu
 
 # shot NAME LANG DELAY_MS STEPS: one station run, its screen saved as NAME-LANG.png.
 shot() {
-    home="$work/$1-$2"
-    mkdir -p "$home"
-    cat >"$home/kro.ini" <<EOF
-[ExeSet]
-Lang=$2
-Mode=0
-[ComSet]
-UseTcp=1
-DevHost=127.0.0.1
-DevPort=$sim_port
-Address=1
-Interval=1
-Period=0.5
-EOF
-    KRO_HOME="$home" KRO_SCREENSHOT="$out/$1-$2.png" KRO_SCREENSHOT_DELAY="$3" KRO_SCREENSHOT_OPEN="$4" \
-        xvfb-run -a -s "-screen 0 1280x800x24" "$bin/kro" -s >"$home/kro.out" 2>&1
-    echo "$out/$1-$2.png"
+    station_home "$1" "$2" 0
+    tcp_comset "$sim_port" >>"$home/kro.ini"
+    printf 'Interval=1\nPeriod=0.5\n' >>"$home/kro.ini"
+    station_shot "$1" "$2" "$3" "$4" -s
 }
 
 for lang in en zh_CN; do

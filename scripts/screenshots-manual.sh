@@ -17,13 +17,8 @@ demo="$work/Demo.NHD"
 
 # shot NAME LANG STEPS: one station run on the demo file, its screen saved as NAME-LANG.png.
 shot() {
-    home="$work/$1-$2"
-    mkdir -p "$home/run"
-    chmod 700 "$home/run"
-    printf '[ExeSet]\nLang=%s\nMode=0\n' "$2" >"$home/kro.ini"
-    KRO_HOME="$home" XDG_RUNTIME_DIR="$home/run" KRO_SCREENSHOT="$out/$1-$2.png" KRO_SCREENSHOT_DELAY=5000 \
-        KRO_SCREENSHOT_OPEN="$3" xvfb-run -a -s "-screen 0 1280x800x24" "$bin/kro" "$demo" >"$home/kro.out" 2>&1
-    echo "$out/$1-$2.png"
+    station_home "$1" "$2" 0
+    station_shot "$1" "$2" 5000 "$3" "$demo"
 }
 
 for lang in en zh_CN; do

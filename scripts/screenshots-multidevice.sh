@@ -64,15 +64,8 @@ row_y() { echo $((73 + 48 * $1)); }
 # STEPS are the station's own (KRO_SCREENSHOT_OPEN); the X11 steps are "SECONDS:xdotool arguments"
 # run while it runs, separated by ";".
 shot() {
-    home="$work/$1-$2"
-    mkdir -p "$home"
-    cat >"$home/kro.ini" <<EOF
-[ExeSet]
-Lang=$2
-Mode=1
-[ComMap]
-COM7=$work/tty-kro
-EOF
+    station_home "$1" "$2" 1
+    printf '[ComMap]\nCOM7=%s\n' "$work/tty-kro" >>"$home/kro.ini"
     write_tree "$home"
     cat >"$work/run.sh" <<EOF
 #!/bin/sh

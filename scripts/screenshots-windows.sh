@@ -34,11 +34,8 @@ further() {
 shot() {
     name=$1 lang=$2 delay=$3 steps=$4
     shift 4
-    home="$work/$name-$lang"
+    station_home "$name" "$lang" 0
     runtime="$home/run"
-    mkdir -p "$runtime"
-    chmod 700 "$runtime"
-    printf '[ExeSet]\nLang=%s\nMode=0\n' "$lang" >"$home/kro.ini"
     first=$1
     shift
     KRO_HOME="$home" XDG_RUNTIME_DIR="$runtime" KRO_SCREENSHOT="$out/$name-$lang.png" \

@@ -21,9 +21,7 @@ set -eu
 # shot NAME LANG INPUT: one station run on the file; INPUT, xdotool's commands, runs once the
 # window is up, with the pointer on the chart; the screen is saved as NAME-LANG.png.
 shot() {
-    home="$work/$1-$2"
-    mkdir -p "$home"
-    printf '[ExeSet]\nLang=%s\n' "$2" >"$home/kro.ini"
+    station_home "$1" "$2" 0
     cat >"$home/run.sh" <<EOF
 #!/bin/sh
 KRO_HOME="$home" KRO_SCREENSHOT="$out/$1-$2.png" KRO_SCREENSHOT_DELAY=9000 "$bin/kro" -s "$work/FourDays.NHD" &
